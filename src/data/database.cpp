@@ -1,0 +1,266 @@
+#include "database.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QRegularExpression>
+
+namespace {
+
+DbErrorKind classify(int code, const QString &msg)
+{
+    switch (code) {
+    case -803: // unique or primary key
+        return DbErrorKind::KeyViolation;
+    case -913: // wait mode: the other transaction committed a change to the same row first
+        return msg.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
+                       && !msg.contains(QLatin1String("update conflicts"), Qt::CaseInsensitive)
+                   ? DbErrorKind::InUse
+                   : DbErrorKind::Changed;
+    case -901:
+        return msg.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive) ? DbErrorKind::InUse
+                                                                                  : DbErrorKind::Other;
+    default:
+        return DbErrorKind::Other;
+    }
+}
+
+DbError fromSql(const QSqlError &e, const QString &context = QString())
+{
+    bool ok = false;
+    int code = e.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        code = 0;
+    QString msg = e.databaseText().trimmed();
+    if (msg.isEmpty())
+        msg = e.text().trimmed();
+    if (!context.isEmpty())
+        msg = context + QLatin1String(": ") + msg;
+    return DbError(code, msg);
+}
+
+} // namespace
+
+DbError::DbError(int sqlCode, const QString &message)
+    : std::runtime_error(message.toStdString()), m_sqlCode(sqlCode), m_kind(classify(sqlCode, message)),
+      m_message(message)
+{
+}
+
+int DbError::displayCode() const
+{
+    switch (m_kind) {
+    case DbErrorKind::InUse:
+        return 10241;
+    case DbErrorKind::KeyViolation:
+        return 9729;
+    case DbErrorKind::Changed:
+        return 10259;
+    case DbErrorKind::Other:
+        break;
+    }
+    return m_sqlCode;
+}
+
+DbLocation DbLocation::parse(const QString &spec)
+{
+    DbLocation loc;
+    const int colon = spec.indexOf(QLatin1Char(':'));
+    const int slash = spec.indexOf(QLatin1Char('/'));
+    if (colon > 0 && (slash < 0 || colon < slash)) {
+        loc.host = spec.left(colon);
+        loc.path = spec.mid(colon + 1);
+    } else {
+        loc.path = spec;
+    }
+    return loc;
+}
+
+QString defaultServerPassword()
+{
+    // Firebird's factory default; a site that changed it says so in gestion.ini.
+    return QStringLiteral("masterkey");
+}
+
+Database::Database(const QString &connectionName) : m_name(connectionName) {}
+
+Database::~Database() { close(); }
+
+void Database::open(const DbLocation &loc, const QString &user, const QString &password)
+{
+    close();
+    m_loc = loc;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+        db.setHostName(loc.host);
+        db.setDatabaseName(loc.path);
+        db.setUserName(user);
+        db.setPassword(password.isEmpty() ? defaultServerPassword() : password);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open()) {
+            const QSqlError e = db.lastError();
+            const QString where = loc.host.isEmpty()
+                                      ? QStringLiteral("database %1").arg(loc.path)
+                                      : QStringLiteral("server %1, database %2").arg(loc.host, loc.path);
+            throw fromSql(e, QStringLiteral("Cannot open %1").arg(where));
+        }
+    }
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_txDepth = 0;
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
+
+void Database::prepare(QSqlQuery &q, const QString &sql)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw fromSql(q.lastError());
+}
+
+Database::Result Database::run(QSqlQuery &q)
+{
+    Result r;
+    if (!q.exec()) {
+        const DbError e = fromSql(q.lastError());
+        q.clear();
+        throw e;
+    }
+    if (q.isSelect() || q.record().count() > 0) {
+        const QSqlRecord rec = q.record();
+        const int n = rec.count();
+        r.columns.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r.columns << rec.fieldName(i);
+        while (q.next()) {
+            Row row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = q.value(i);
+            r.rows.push_back(std::move(row));
+        }
+    } else {
+        r.affected = q.numRowsAffected();
+    }
+    // A live result keeps its transaction open on the server: release it at once.
+    q.clear();
+    return r;
+}
+
+Database::Result Database::exec(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q(handle());
+    prepare(q, sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params.at(i));
+    return run(q);
+}
+
+Database::Result Database::exec(const QString &sql, const QVariantMap &named)
+{
+    QSqlQuery q(handle());
+    prepare(q, sql);
+    for (auto it = named.cbegin(); it != named.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    return run(q);
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params)
+{
+    const Result r = exec(sql, params);
+    if (r.rows.isEmpty() || r.rows.first().isEmpty())
+        return {};
+    return r.rows.first().first();
+}
+
+void Database::begin()
+{
+    if (m_txDepth++ > 0)
+        return;
+    QSqlDatabase db = handle();
+    if (!db.transaction()) {
+        m_txDepth = 0;
+        throw fromSql(db.lastError(), QStringLiteral("Cannot start a transaction"));
+    }
+}
+
+void Database::commit()
+{
+    if (m_txDepth == 0 || --m_txDepth > 0)
+        return;
+    QSqlDatabase db = handle();
+    if (!db.commit()) {
+        const DbError e = fromSql(db.lastError());
+        db.rollback();
+        throw e;
+    }
+}
+
+void Database::rollback()
+{
+    if (m_txDepth == 0)
+        return;
+    m_txDepth = 0;
+    handle().rollback();
+}
+
+int Database::newId(const QString &counter)
+{
+    const QVariant v = scalar(QStringLiteral("EXECUTE PROCEDURE NEW_ID(?)"), {counter});
+    bool ok = false;
+    const int id = v.toInt(&ok);
+    if (!ok)
+        throw DbError(0, QStringLiteral("NEW_ID returned no value for counter %1").arg(counter));
+    return id;
+}
+
+QString dbText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    if (v.userType() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+QString sqlQuote(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+QString sqlInteger(const QString &text)
+{
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw std::invalid_argument("not an integer: " + text.toStdString());
+    return QString::number(n);
+}
+
+QString sqlIntegerList(const QString &list)
+{
+    QStringList out;
+    const QStringList parts = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &p : parts)
+        out << sqlInteger(p);
+    return out.join(QLatin1Char(','));
+}

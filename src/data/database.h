@@ -1,0 +1,125 @@
+#pragma once
+// The connection to the clinic database and the few primitives everything else is built on.
+// Only this folder includes Qt SQL; the rest of the program sees datasets and these helpers.
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <QStringList>
+#include <stdexcept>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+/// How a database error is presented to the user (the error handler picks a headline by it).
+enum class DbErrorKind {
+    InUse,        ///< the row is locked by another workstation
+    KeyViolation, ///< duplicate key
+    Changed,      ///< changed or deleted by another user since it was read
+    Other
+};
+
+/// A database failure with the engine's SQL code, mapped to one of the four cases.
+class DbError : public std::runtime_error
+{
+public:
+    DbError(int sqlCode, const QString &message);
+    int sqlCode() const { return m_sqlCode; }
+    DbErrorKind kind() const { return m_kind; }
+    /// Number shown in the error window's detail: the classic codes of the error handler.
+    int displayCode() const;
+    QString message() const { return m_message; }
+
+private:
+    int m_sqlCode;
+    DbErrorKind m_kind;
+    QString m_message;
+};
+
+/// Where a database lives: empty host means embedded (the file is opened in this process).
+struct DbLocation
+{
+    QString host;
+    QString path;
+    /// Parses "file" or "host:file" (a drive-less Linux path never contains ':' before '/').
+    static DbLocation parse(const QString &spec);
+    QString display() const { return host.isEmpty() ? path : host + QLatin1Char(':') + path; }
+};
+
+/// The factory-default administrator password of a Firebird server; used only when the
+/// configuration gives none.
+QString defaultServerPassword();
+
+/// One named connection. All SQL of the program goes through an instance of this class.
+class Database
+{
+public:
+    explicit Database(const QString &connectionName = QStringLiteral("quelmar"));
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    /// Opens the connection; throws DbError naming the path or host on failure.
+    void open(const DbLocation &loc, const QString &user = QStringLiteral("SYSDBA"),
+              const QString &password = QString());
+    void close();
+    bool isOpen() const;
+    DbLocation location() const { return m_loc; }
+    QString connectionName() const { return m_name; }
+
+    using Row = QVector<QVariant>;
+    struct Result
+    {
+        QStringList columns;
+        QVector<Row> rows;
+        int affected = -1;
+    };
+
+    /// Runs one statement with positional (?) or named (:NAME) parameters; SELECTs fetch all
+    /// rows and release the cursor before returning. Throws DbError.
+    Result exec(const QString &sql, const QVariantList &params = {});
+    Result exec(const QString &sql, const QVariantMap &named);
+    /// First column of the first row, or an invalid QVariant when there is none.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+
+    /// Transactions; begin() may nest, only the outermost commit/rollback reaches the server.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_txDepth > 0; }
+
+    /// Next value of a counter of the NEW_ID procedure (committed on its own by the database).
+    int newId(const QString &counter);
+
+    QSqlDatabase handle() const;
+
+    /// Runs fn inside a transaction that rolls back unless fn returns normally.
+    template <typename F> void transaction(F fn)
+    {
+        begin();
+        try {
+            fn();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        commit();
+    }
+
+private:
+    void prepare(QSqlQuery &q, const QString &sql);
+    Result run(QSqlQuery &q);
+    QString m_name;
+    DbLocation m_loc;
+    int m_txDepth = 0;
+};
+
+/// Converts a value read from the database to text; text blobs come back as UTF-8 bytes.
+QString dbText(const QVariant &v);
+
+/// Quotes a text as an SQL string literal (quotes doubled). The one place where a typed text is
+/// put into SQL text instead of a parameter.
+QString sqlQuote(const QString &text);
+/// An integer rendered for SQL text; throws std::invalid_argument when text is not an integer.
+QString sqlInteger(const QString &text);
+/// A comma-separated list of integers checked one by one (selection key lists).
+QString sqlIntegerList(const QString &list);

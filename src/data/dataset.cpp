@@ -1,0 +1,924 @@
+#include "dataset.h"
+
+#include "formato.h"
+#include "traduccion.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+void abortSilently() { throw Abort(); }
+
+std::function<void(const FieldDef &)> Dataset::requiredMessage;
+
+struct Dataset::Row
+{
+    QVector<QVariant> values;
+    QVector<QVariant> orig; ///< values as stored in the database, kept once the row is touched
+    quint64 serial = 0;
+    RowStatus status = RowStatus::Unchanged;
+};
+
+// ---------------------------------------------------------------- Field
+
+const FieldDef &Field::def() const { return m_ds->m_defs.at(m_index); }
+
+QString Field::label() const
+{
+    const FieldDef &d = def();
+    return d.label.isEmpty() ? d.name : d.label;
+}
+
+QVariant Field::value() const { return m_ds->rawValue(m_index); }
+
+bool Field::isNull() const { return value().isNull(); }
+
+QString Field::asString() const { return valueToText(def(), value()); }
+
+qlonglong Field::asLongLong() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (v.userType() == QMetaType::Double)
+        return qRound64(v.toDouble());
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    const QString s = dbText(v).trimmed();
+    if (s.isEmpty())
+        return 0;
+    const qlonglong m = s.toLongLong(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(s).toStdString());
+    return m;
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0.0;
+    switch (v.userType()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return v.toDouble();
+    default:
+        break;
+    }
+    const QString s = dbText(v).trimmed();
+    if (s.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double d = parseNumber(s, &ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(s).toStdString());
+    return d;
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (v.userType() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.userType() == QMetaType::QDate)
+        return v.toDate();
+    return parseDateTime(dbText(v)).date();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.userType() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.userType() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    return parseDateTime(dbText(v));
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant v = value();
+    if (v.userType() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return dbText(v).toUtf8();
+}
+
+void Field::setValue(const QVariant &v)
+{
+    Dataset *ds = m_ds;
+    if (!ds->isEditing()) {
+        if (!ds->edit())
+            abortSilently();
+    }
+    QVariant nv = v;
+    const FieldDef &d = def();
+    // Keep the stored representation of the column so "changed" compares like with like.
+    if (!nv.isNull() && d.type != QMetaType::UnknownType && !d.isBlob && nv.userType() != int(d.type)) {
+        if (nv.userType() == QMetaType::QString) {
+            nv = textToValue(d, nv.toString());
+        } else {
+            QVariant c = nv;
+            if (c.convert(QMetaType(d.type)))
+                nv = c;
+        }
+    }
+    const QVariant old = ds->rawValue(m_index);
+    if (old == nv && old.isNull() == nv.isNull())
+        return;
+    ds->setRawValue(m_index, nv);
+    if (d.onChange) {
+        const auto rule = d.onChange; // the rule may add definitions and move d
+        Field self = *this;
+        rule(self);
+    }
+}
+
+void Field::setText(const QString &text)
+{
+    const FieldDef &d = def();
+    if (d.onSetText) {
+        const auto rule = d.onSetText;
+        Field self = *this;
+        if (!m_ds->isEditing() && !m_ds->edit())
+            abortSilently();
+        rule(self, text);
+    } else {
+        setAsString(text);
+    }
+}
+
+void Field::setAsString(const QString &text) { setValue(textToValue(def(), text)); }
+
+QString Field::displayText() const { return formatForDisplay(def(), value()); }
+
+// ---------------------------------------------------------------- Dataset
+
+Dataset::Dataset(Database *db, const QString &name, QObject *parent) : QObject(parent), m_db(db)
+{
+    setObjectName(name);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setSql(const QString &sql)
+{
+    if (isOpen())
+        close();
+    m_sql = sql;
+}
+
+QString Dataset::updateTable() const
+{
+    if (!m_updateTable.isEmpty())
+        return m_updateTable;
+    static const QRegularExpression re(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(m_sql);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_defs.size(); ++i)
+        if (m_defs[i].present && m_defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Field Dataset::field(const QString &name)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw std::out_of_range(QStringLiteral("%1: field '%2' not found").arg(objectName(), name).toStdString());
+    return Field(this, i);
+}
+
+FieldDef &Dataset::defineField(const QString &name)
+{
+    for (auto &d : m_defs)
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            return d;
+    FieldDef d;
+    d.name = name.toUpper();
+    m_defs.push_back(d);
+    return m_defs.last();
+}
+
+void Dataset::onSetText(const QString &field, std::function<void(Field &, const QString &)> rule)
+{
+    defineField(field).onSetText = std::move(rule);
+}
+
+void Dataset::onChange(const QString &field, std::function<void(Field &)> rule)
+{
+    defineField(field).onChange = std::move(rule);
+}
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    if (beforeOpen)
+        beforeOpen(*this);
+    QSqlQuery q(m_db->handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(m_sql))
+        throw DbError(q.lastError().nativeErrorCode().toInt(), q.lastError().text() + QLatin1String("\n") + m_sql);
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        q.clear();
+        throw DbError(e.nativeErrorCode().toInt(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    }
+    // Fields: keep the definitions (rules, labels) of columns seen before, add the new ones.
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    QVector<int> map(n);
+    for (auto &d : m_defs)
+        d.present = false;
+    QVector<FieldDef> ordered;
+    ordered.reserve(std::max<int>(n, m_defs.size()));
+    for (int i = 0; i < n; ++i) {
+        const QSqlField f = rec.field(i);
+        FieldDef d;
+        bool found = false;
+        for (int k = 0; k < m_defs.size(); ++k) {
+            if (m_defs[k].name.compare(f.name(), Qt::CaseInsensitive) == 0) {
+                d = m_defs[k];
+                m_defs[k].name.clear(); // taken
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            d.name = f.name().toUpper();
+        d.type = QMetaType::Type(f.metaType().id());
+        d.isBlob = d.type == QMetaType::QByteArray;
+        d.size = f.length() > 0 ? int(f.length()) : 0;
+        d.present = true;
+        ordered.push_back(d);
+    }
+    // Definitions with no column in this result stay (their rules wait for a later SQL text).
+    for (const auto &d : m_defs)
+        if (!d.name.isEmpty())
+            ordered.push_back(d);
+    m_defs = ordered;
+
+    m_store.clear();
+    m_deleted.clear();
+    m_view.clear();
+    while (q.next()) {
+        auto row = std::make_unique<Row>();
+        row->values.resize(m_defs.size());
+        for (int i = 0; i < n; ++i)
+            row->values[i] = q.value(i);
+        row->serial = m_nextSerial++;
+        m_view.push_back(row.get());
+        m_store.push_back(std::move(row));
+    }
+    q.clear();
+    Q_UNUSED(map)
+    m_state = DsState::Browse;
+    if (!m_orderBy.isEmpty() && fieldIndex(m_orderBy) >= 0)
+        sortBy({m_orderBy});
+    if (onFieldsReady)
+        onFieldsReady(*this);
+    setCurrent(m_view.isEmpty() ? -1 : 0);
+    m_bof = true;
+    emitLayout();
+    emit stateChanged();
+    if (afterOpen)
+        afterOpen(*this);
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    if (isEditing())
+        cancel();
+    m_store.clear();
+    m_deleted.clear();
+    m_view.clear();
+    m_cur = -1;
+    m_eof = m_bof = true;
+    m_state = DsState::Inactive;
+    emitLayout();
+    emit stateChanged();
+}
+
+void Dataset::refresh()
+{
+    QVariantList key;
+    if (Row *r = currentRow())
+        key = keyValues(*r);
+    const int pos = m_cur;
+    close();
+    open();
+    if (!key.isEmpty() && hasField(m_keyFields.first()) && locate(m_keyFields.first(), key.first()))
+        return;
+    if (pos >= 0 && pos < recordCount())
+        setRecNo(pos);
+}
+
+void Dataset::reopen(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    open();
+}
+
+// ---------------------------------------------------------------- navigation
+
+Dataset::Row *Dataset::currentRow() const
+{
+    return (m_cur >= 0 && m_cur < m_view.size()) ? m_view[m_cur] : nullptr;
+}
+
+QVariant Dataset::rawValue(int field) const
+{
+    const Row *r = currentRow();
+    if (!r || field < 0 || field >= r->values.size())
+        return QVariant();
+    return r->values[field];
+}
+
+void Dataset::setRawValue(int field, const QVariant &v)
+{
+    Row *r = currentRow();
+    if (!r)
+        throw std::logic_error("no current record");
+    if (r->values.size() < m_defs.size())
+        r->values.resize(m_defs.size());
+    r->values[field] = v;
+    if (m_state == DsState::Insert && !m_inNewRecord)
+        m_insertTouched = true;
+    if (!m_controlsDisabled)
+        emit recordChanged(field);
+}
+
+QVariant Dataset::valueAt(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= m_view.size())
+        return QVariant();
+    const Row *r = m_view[row];
+    return fieldIndex >= 0 && fieldIndex < r->values.size() ? r->values[fieldIndex] : QVariant();
+}
+
+void Dataset::setCurrent(int pos)
+{
+    m_cur = pos;
+    m_eof = m_bof = false;
+    if (m_view.isEmpty()) {
+        m_cur = -1;
+        m_eof = m_bof = true;
+    }
+}
+
+void Dataset::emitScroll()
+{
+    if (!m_controlsDisabled) {
+        emit scrolled();
+        emit recordChanged(-1);
+    }
+    if (afterScroll && isOpen())
+        afterScroll(*this);
+}
+
+void Dataset::emitLayout()
+{
+    if (!m_controlsDisabled) {
+        emit layoutChanged();
+        emit recordChanged(-1);
+    }
+}
+
+bool Dataset::checkBrowseMode()
+{
+    if (!isEditing())
+        return true;
+    return post();
+}
+
+bool Dataset::setRecNo(int pos)
+{
+    if (pos < 0 || pos >= m_view.size())
+        return false;
+    if (!checkBrowseMode())
+        return false;
+    setCurrent(pos);
+    emitScroll();
+    return true;
+}
+
+bool Dataset::first()
+{
+    if (!checkBrowseMode())
+        return false;
+    setCurrent(m_view.isEmpty() ? -1 : 0);
+    m_bof = true;
+    emitScroll();
+    return !m_view.isEmpty();
+}
+
+bool Dataset::last()
+{
+    if (!checkBrowseMode())
+        return false;
+    setCurrent(m_view.size() - 1);
+    m_eof = true;
+    emitScroll();
+    return !m_view.isEmpty();
+}
+
+bool Dataset::next()
+{
+    if (!checkBrowseMode())
+        return false;
+    if (m_cur + 1 >= m_view.size()) {
+        m_eof = true;
+        return false;
+    }
+    setCurrent(m_cur + 1);
+    emitScroll();
+    return true;
+}
+
+bool Dataset::prior()
+{
+    if (!checkBrowseMode())
+        return false;
+    if (m_cur <= 0) {
+        m_bof = true;
+        return false;
+    }
+    setCurrent(m_cur - 1);
+    emitScroll();
+    return true;
+}
+
+bool Dataset::locate(const QString &fieldName, const QVariant &value)
+{
+    const int fi = fieldIndex(fieldName);
+    if (fi < 0)
+        return false;
+    const FieldDef &d = m_defs[fi];
+    const QString wanted = valueToText(d, value);
+    for (int i = 0; i < m_view.size(); ++i) {
+        if (valueToText(d, m_view[i]->values.value(fi)) == wanted)
+            return setRecNo(i);
+    }
+    return false;
+}
+
+quint64 Dataset::bookmark() const
+{
+    const Row *r = currentRow();
+    return r ? r->serial : 0;
+}
+
+bool Dataset::gotoBookmark(quint64 mark)
+{
+    for (int i = 0; i < m_view.size(); ++i)
+        if (m_view[i]->serial == mark)
+            return setRecNo(i);
+    return false;
+}
+
+// ---------------------------------------------------------------- editing
+
+bool Dataset::runHook(const std::function<void(Dataset &)> &hook)
+{
+    if (!hook)
+        return true;
+    try {
+        hook(*this);
+    } catch (const Abort &) {
+        return false;
+    }
+    return true;
+}
+
+void Dataset::ensureWritable() const
+{
+    if (!isOpen())
+        throw std::logic_error(QStringLiteral("%1: dataset is closed").arg(objectName()).toStdString());
+    if (m_readOnly)
+        throw std::logic_error(QStringLiteral("%1: dataset is read only").arg(objectName()).toStdString());
+}
+
+bool Dataset::beginNew(bool atEnd)
+{
+    ensureWritable();
+    if (!checkBrowseMode())
+        return false;
+    if (!runHook(beforeInsert))
+        return false;
+    auto row = std::make_unique<Row>();
+    row->values.resize(m_defs.size());
+    row->serial = m_nextSerial++;
+    row->status = RowStatus::Inserted;
+    Row *raw = row.get();
+    m_store.push_back(std::move(row));
+    int pos = atEnd || m_cur < 0 ? m_view.size() : m_cur;
+    m_view.insert(pos, raw);
+    setCurrent(pos);
+    m_state = DsState::Insert;
+    m_editBackup.clear();
+    emitLayout();
+    emit stateChanged();
+    // Defaults of new rows are not "changes" the user made, but they are written with the row.
+    m_insertTouched = false;
+    m_inNewRecord = true;
+    disableControls();
+    const bool ok = runHook(onNewRecord);
+    enableControls();
+    m_inNewRecord = false;
+    Q_UNUSED(ok) // a refusing new-record rule has nothing to refuse: the row exists
+    return true;
+}
+
+bool Dataset::append() { return beginNew(true); }
+bool Dataset::insert() { return beginNew(false); }
+
+bool Dataset::edit()
+{
+    ensureWritable();
+    if (isEditing())
+        return true;
+    Row *r = currentRow();
+    if (!r)
+        return append();
+    if (!runHook(beforeEdit))
+        return false;
+    m_editBackup = r->values;
+    m_backupStatus = r->status;
+    if (r->orig.isEmpty() && r->status != RowStatus::Inserted)
+        r->orig = r->values;
+    m_state = DsState::Edit;
+    emit stateChanged();
+    return true;
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    Row *r = currentRow();
+    if (m_state == DsState::Insert) {
+        if (r) {
+            m_view.removeAt(m_cur);
+            auto it = std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
+            if (it != m_store.end())
+                m_store.erase(it);
+        }
+        m_state = DsState::Browse;
+        setCurrent(std::min<int>(m_cur, m_view.size() - 1));
+        emitLayout();
+    } else {
+        if (r) {
+            r->values = m_editBackup;
+            r->status = m_backupStatus;
+            if (r->status == RowStatus::Unchanged)
+                r->orig.clear();
+        }
+        m_state = DsState::Browse;
+        if (!m_controlsDisabled)
+            emit recordChanged(-1);
+    }
+    emit stateChanged();
+}
+
+bool Dataset::isModified() const
+{
+    const Row *r = currentRow();
+    if (!r || !isEditing())
+        return false;
+    if (m_state == DsState::Insert)
+        return m_insertTouched;
+    for (int i = 0; i < r->values.size(); ++i) {
+        const QVariant &a = r->values[i];
+        const QVariant b = m_editBackup.value(i);
+        if (!(a == b && a.isNull() == b.isNull()))
+            return true;
+    }
+    return false;
+}
+
+void Dataset::setStoredValue(const QString &fieldName, const QVariant &v)
+{
+    Row *r = currentRow();
+    const int i = fieldIndex(fieldName);
+    if (!r || i < 0)
+        return;
+    r->values[i] = v;
+    if (!r->orig.isEmpty())
+        r->orig[i] = v;
+    if (i < m_editBackup.size())
+        m_editBackup[i] = v;
+    if (!m_controlsDisabled)
+        emit recordChanged(i);
+}
+
+bool Dataset::post()
+{
+    if (!isEditing())
+        return true;
+    if (!runHook(beforePost))
+        return false;
+    Row *r = currentRow();
+    if (!r)
+        return false;
+    for (int i = 0; i < m_defs.size(); ++i) {
+        const FieldDef &d = m_defs[i];
+        if (d.present && d.required && valueToText(d, r->values.value(i)).isEmpty()) {
+            if (requiredMessage)
+                requiredMessage(d);
+            return false;
+        }
+    }
+    const bool inserting = m_state == DsState::Insert;
+    if (m_cached) {
+        if (!inserting && r->status == RowStatus::Unchanged)
+            r->status = RowStatus::Modified;
+    } else {
+        try {
+            writeRow(*r, inserting);
+        } catch (const DbError &e) {
+            handleDbError(e, DataAction::Post);
+            return false;
+        }
+        r->orig.clear();
+        r->status = RowStatus::Unchanged;
+    }
+    m_state = DsState::Browse;
+    m_editBackup.clear();
+    emit stateChanged();
+    if (afterPost)
+        afterPost(*this);
+    return true;
+}
+
+bool Dataset::remove()
+{
+    ensureWritable();
+    if (m_state == DsState::Insert) {
+        cancel();
+        return true;
+    }
+    if (isEditing())
+        cancel();
+    Row *r = currentRow();
+    if (!r)
+        return false;
+    if (!runHook(beforeDelete))
+        return false;
+    if (m_cached) {
+        if (r->status != RowStatus::Inserted) {
+            auto it = std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
+            m_deleted.push_back(std::move(*it));
+            m_store.erase(it);
+        } else {
+            auto it = std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
+            m_store.erase(it);
+        }
+    } else {
+        try {
+            deleteRowInDb(*r);
+        } catch (const DbError &e) {
+            handleDbError(e, DataAction::Delete);
+            return false;
+        }
+        auto it = std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
+        m_store.erase(it);
+    }
+    m_view.removeAt(m_cur);
+    setCurrent(std::min<int>(m_cur, m_view.size() - 1));
+    emitLayout();
+    if (afterDelete)
+        afterDelete(*this);
+    return true;
+}
+
+void Dataset::handleDbError(const DbError &e, DataAction action)
+{
+    m_lastError = e.message();
+    if (onError)
+        onError(*this, e, action);
+}
+
+QVariantList Dataset::keyValues(const Row &row) const
+{
+    QVariantList out;
+    const QVector<QVariant> &src = row.orig.isEmpty() ? row.values : row.orig;
+    for (const QString &k : m_keyFields) {
+        const int i = fieldIndex(k);
+        out << (i >= 0 ? src.value(i) : QVariant());
+    }
+    return out;
+}
+
+QString Dataset::keyWhere() const
+{
+    QStringList parts;
+    for (const QString &k : m_keyFields)
+        parts << k + QLatin1String(" = ?");
+    return parts.join(QLatin1String(" AND "));
+}
+
+void Dataset::writeRow(Row &row, bool inserting)
+{
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw DbError(0, QStringLiteral("%1: no table to store into").arg(objectName()));
+    QStringList cols;
+    QVariantList vals;
+    if (inserting) {
+        for (int i = 0; i < m_defs.size(); ++i) {
+            if (!m_defs[i].present || row.values.value(i).isNull())
+                continue;
+            cols << m_defs[i].name;
+            vals << row.values[i];
+        }
+        if (cols.isEmpty())
+            return;
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i)
+            marks << QStringLiteral("?");
+        m_db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')),
+                                                                        marks.join(QLatin1Char(','))),
+                   vals);
+        return;
+    }
+    // Only the columns this workstation changed are written, so a row held in memory never puts
+    // back values another workstation stored meanwhile.
+    for (int i = 0; i < m_defs.size(); ++i) {
+        if (!m_defs[i].present)
+            continue;
+        const QVariant &now = row.values.value(i);
+        const QVariant &was = row.orig.value(i);
+        if (now == was && now.isNull() == was.isNull())
+            continue;
+        cols << m_defs[i].name + QLatin1String(" = ?");
+        vals << now;
+    }
+    if (cols.isEmpty())
+        return;
+    const QVariantList keys = keyValues(row);
+    for (const QVariant &k : keys)
+        if (k.isNull())
+            throw DbError(0, QStringLiteral("%1: the record has no key and cannot be stored").arg(objectName()));
+    vals << keys;
+    const auto res = m_db->exec(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, cols.join(QLatin1Char(',')), keyWhere()), vals);
+    if (res.affected == 0)
+        throw DbError(-913, QStringLiteral("update conflicts: the record was deleted by another user"));
+}
+
+void Dataset::deleteRowInDb(const Row &row)
+{
+    const QVariantList keys = keyValues(row);
+    m_db->exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(updateTable(), keyWhere()), keys);
+}
+
+// ---------------------------------------------------------------- cached updates
+
+bool Dataset::hasPendingChanges() const
+{
+    if (!m_deleted.empty())
+        return true;
+    for (const auto &r : m_store)
+        if (r->status != RowStatus::Unchanged)
+            return true;
+    return false;
+}
+
+void Dataset::applyUpdates(const QList<Dataset *> &sets)
+{
+    if (sets.isEmpty())
+        return;
+    for (Dataset *ds : sets)
+        if (ds->isEditing() && !ds->post())
+            throw DbError(0, QStringLiteral("%1: the record being edited could not be stored").arg(ds->objectName()));
+    Database *db = sets.first()->m_db;
+    db->transaction([&] {
+        for (Dataset *ds : sets) {
+            for (const auto &r : ds->m_deleted)
+                ds->deleteRowInDb(*r);
+            for (const auto &r : ds->m_store) {
+                if (r->status == RowStatus::Inserted)
+                    ds->writeRow(*r, true);
+                else if (r->status == RowStatus::Modified)
+                    ds->writeRow(*r, false);
+            }
+        }
+    });
+    for (Dataset *ds : sets)
+        ds->commitUpdates();
+}
+
+void Dataset::commitUpdates()
+{
+    m_deleted.clear();
+    for (auto &r : m_store) {
+        r->status = RowStatus::Unchanged;
+        r->orig.clear();
+    }
+}
+
+void Dataset::cancelUpdates()
+{
+    if (isEditing())
+        cancel();
+    std::vector<std::unique_ptr<Row>> keep;
+    for (auto &r : m_store) {
+        if (r->status == RowStatus::Inserted)
+            continue;
+        if (r->status == RowStatus::Modified && !r->orig.isEmpty())
+            r->values = r->orig;
+        r->orig.clear();
+        r->status = RowStatus::Unchanged;
+        keep.push_back(std::move(r));
+    }
+    for (auto &r : m_deleted) {
+        if (!r->orig.isEmpty())
+            r->values = r->orig;
+        r->orig.clear();
+        r->status = RowStatus::Unchanged;
+        keep.push_back(std::move(r));
+    }
+    m_deleted.clear();
+    // Restore the original order of the fetched rows.
+    std::stable_sort(keep.begin(), keep.end(), [](const auto &a, const auto &b) { return a->serial < b->serial; });
+    m_store = std::move(keep);
+    rebuildView();
+    if (!m_orderBy.isEmpty() && fieldIndex(m_orderBy) >= 0)
+        sortBy({m_orderBy});
+    setCurrent(m_view.isEmpty() ? -1 : 0);
+    emitLayout();
+}
+
+// ---------------------------------------------------------------- sort and filter
+
+void Dataset::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(int(m_store.size()));
+    for (auto &r : m_store) {
+        m_view.push_back(r.get());
+        if (m_filter && !m_filter(*this, m_view.size() - 1))
+            m_view.removeLast();
+    }
+}
+
+void Dataset::sortBy(const QStringList &fields, bool ascending)
+{
+    QVector<int> idx;
+    for (const QString &f : fields) {
+        const int i = fieldIndex(f);
+        if (i >= 0)
+            idx << i;
+    }
+    if (idx.isEmpty())
+        return;
+    const quint64 mark = bookmark();
+    std::stable_sort(m_view.begin(), m_view.end(), [&](const Row *a, const Row *b) {
+        for (int i : idx) {
+            const int c = compareValues(a->values.value(i), b->values.value(i));
+            if (c != 0)
+                return ascending ? c < 0 : c > 0;
+        }
+        return false;
+    });
+    for (int i = 0; i < m_view.size(); ++i)
+        if (m_view[i]->serial == mark)
+            m_cur = i;
+    emitLayout();
+}
+
+void Dataset::setFilter(std::function<bool(const Dataset &, int)> accept)
+{
+    checkBrowseMode();
+    m_filter = std::move(accept);
+    rebuildView();
+    setCurrent(m_view.isEmpty() ? -1 : 0);
+    emitLayout();
+}
+
+void Dataset::clearFilter() { setFilter(nullptr); }
+
+void Dataset::enableControls()
+{
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0)
+        emitLayout();
+}

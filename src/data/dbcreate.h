@@ -1,0 +1,20 @@
+#pragma once
+// Creating a clinic database from the installation scripts.
+#include "database.h"
+
+#include <QStringList>
+
+/// Splits an SQL script into statements: ';' ends a statement, "SET TERM x ;" changes the
+/// terminator for procedure bodies, comments and quoted texts are respected.
+QStringList splitSqlScript(const QString &script);
+
+/// The folder of the installation files: $QUELMAR_INSTALL, else "install" beside the executable
+/// or one level up, else the source tree's folder.
+QString installDir();
+
+/// Creates an empty database (UTF-8, page size 8192) at loc. Throws DbError naming the path.
+void createEmptyDatabase(const DbLocation &loc, const QString &user, const QString &password);
+
+/// Runs every install/sql/*.sql script in name order on an open database, one committed
+/// statement at a time. Throws DbError naming the script and the statement that failed.
+void runInstallScripts(Database &db, const QString &sqlDir);

@@ -1,0 +1,27 @@
+#pragma once
+// The text table: every text the user sees is looked up by its identifier.
+#include <QHash>
+#include <QString>
+
+/// The text of an identifier, or the identifier itself when the table has none.
+QString buscaTraduccion(const QString &id);
+inline QString buscaTraduccion(int id) { return buscaTraduccion(QString::number(id)); }
+
+class TextTable
+{
+public:
+    static TextTable &instance();
+    /// Loads an XML file of <texto recurso="id">text</texto> rows; false (table emptied, error
+    /// kept) when the file is missing or malformed.
+    bool load(const QString &file);
+    void clear() { m_texts.clear(); }
+    void insert(const QString &id, const QString &text) { m_texts.insert(id, text); }
+    QString lookup(const QString &id) const { return m_texts.value(id, id); }
+    bool contains(const QString &id) const { return m_texts.contains(id); }
+    int size() const { return m_texts.size(); }
+    QString lastError() const { return m_error; }
+
+private:
+    QHash<QString, QString> m_texts;
+    QString m_error;
+};

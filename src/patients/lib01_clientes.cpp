@@ -1,0 +1,67 @@
+#include "lib01_clientes.h"
+
+#include "data/tdatos.h"
+
+bool buscaCli(int id)
+{
+    Dataset *z = Datos()->ZCli;
+    z->reopen(QStringLiteral("SELECT * FROM CLIENTES WHERE ID = ") + QString::number(id));
+    return !z->isEmpty();
+}
+
+QString codigoCli(int id)
+{
+    if (!buscaCli(id))
+        return QString();
+    return Datos()->ZCli->field(QStringLiteral("CODIGO")).asString();
+}
+
+bool buscaHistoria(const QString &historia)
+{
+    const auto r = Datos()->db().exec(QStringLiteral("SELECT FIRST 1 ID FROM CLIENTES WHERE HISTORIA = ?"), {historia});
+    return !r.rows.isEmpty();
+}
+
+QString buscaMailCli(int id)
+{
+    return dbText(Datos()->db().scalar(QStringLiteral("SELECT EMAIL FROM CLIENTES WHERE ID = ?"), {id}));
+}
+
+int nextHist() { return Datos()->incrementaContador(QStringLiteral("HISTORIA")); }
+
+static void nuevaFicha(int seguro)
+{
+    Dataset *z = Datos()->ZCli;
+    z->reopen(QStringLiteral("SELECT * FROM CLIENTES WHERE ID = -1"));
+    z->append();
+    z->field(QStringLiteral("SEGURO")).setValue(seguro);
+    z->field(QStringLiteral("FECHAALTA")).setValue(QDate::currentDate());
+}
+
+void nuevoCli() { nuevaFicha(0); }
+void nuevoSeg() { nuevaFicha(1); }
+
+int calcEdad(const QDate &nacimiento, const QDate &hoy)
+{
+    if (!nacimiento.isValid() || nacimiento > hoy)
+        return 0;
+    int years = hoy.year() - nacimiento.year();
+    if (hoy.month() < nacimiento.month() || (hoy.month() == nacimiento.month() && hoy.day() < nacimiento.day()))
+        --years;
+    return years;
+}
+
+QString buscaCdPostal(const QString &cp)
+{
+    TDatos *d = Datos();
+    const QString pais = d->ZEmp->isOpen() && !d->ZEmp->isEmpty() ? d->ZEmp->field(QStringLiteral("PAIS")).asString()
+                                                                  : QString();
+    if (pais != QLatin1String("724"))
+        return QString();
+    const auto r = d->db().exec(
+        QStringLiteral("SELECT CIUDAD, NOM_PUEBLO, NOM_PROVINCIA FROM CDPOSTAL WHERE CDPOSTAL = ?"), {cp});
+    if (r.rows.isEmpty())
+        return QString();
+    const auto &row = r.rows.first();
+    return dbText(row.value(0)) == QLatin1String("S") ? dbText(row.value(2)) : dbText(row.value(1));
+}

@@ -1,0 +1,41 @@
+#include "testkit.h"
+
+#include "data/dbcreate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+QString &templatePath()
+{
+    static QString p;
+    return p;
+}
+QTemporaryDir &templateDir()
+{
+    static QTemporaryDir d;
+    return d;
+}
+} // namespace
+
+QString makeTestDatabase(const QTemporaryDir &dir, const QString &name)
+{
+    if (templatePath().isEmpty()) {
+        const QString path = templateDir().filePath(QStringLiteral("template.fdb"));
+        createEmptyDatabase(DbLocation::parse(path), QStringLiteral("SYSDBA"), QString());
+        {
+            Database db(QStringLiteral("testkit-template"));
+            db.open(DbLocation::parse(path));
+            runInstallScripts(db, installDir() + QStringLiteral("/sql"));
+            db.close();
+        }
+        templatePath() = path;
+    }
+    const QString target = dir.filePath(name);
+    QFile::remove(target);
+    if (!QFile::copy(templatePath(), target))
+        qFatal("cannot copy the template database to %s", qPrintable(target));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    return target;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Test support: fresh embedded databases from the installation scripts and a message sink that
+// records what the program would have shown and answers with what the test chose.
+#include "data/database.h"
+#include "data/mensajes.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+
+/// A new embedded database file holding the installed schema and seed data, in dir. The first
+/// call of a process builds it from the scripts; later calls copy that file.
+QString makeTestDatabase(const QTemporaryDir &dir, const QString &name = QStringLiteral("test.fdb"));
+
+class ScriptedSink : public MessageSink
+{
+public:
+    ScriptedSink() { setMessageSink(this); }
+    ~ScriptedSink() override { setMessageSink(nullptr); }
+
+    struct Shown
+    {
+        QString kind; ///< mensaje, aviso, confirm, question, error
+        QString text;
+        QString detail;
+    };
+    std::vector<Shown> shown;
+    std::deque<bool> confirmAnswers;    ///< default when empty: true
+    std::deque<Answer> questionAnswers; ///< default when empty: Yes
+
+    void mensaje(const QString &t) override { shown.push_back({QStringLiteral("mensaje"), t, {}}); }
+    void aviso(const QString &t) override { shown.push_back({QStringLiteral("aviso"), t, {}}); }
+    bool confirm(const QString &t) override
+    {
+        shown.push_back({QStringLiteral("confirm"), t, {}});
+        if (confirmAnswers.empty())
+            return true;
+        const bool a = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return a;
+    }
+    Answer question(const QString &t) override
+    {
+        shown.push_back({QStringLiteral("question"), t, {}});
+        if (questionAnswers.empty())
+            return Answer::Yes;
+        const Answer a = questionAnswers.front();
+        questionAnswers.pop_front();
+        return a;
+    }
+    void mostrarError(const QString &h, const QString &d) override
+    {
+        shown.push_back({QStringLiteral("error"), h, d});
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &s : shown)
+            out << s.text;
+        return out;
+    }
+    QString last() const { return shown.empty() ? QString() : shown.back().text; }
+    void clear() { shown.clear(); }
+};

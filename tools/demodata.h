@@ -1,0 +1,12 @@
+#pragma once
+// Data loaded into a new database: the demo clinic and the benchmark volumes.
+#include "data/database.h"
+
+#include <QStringList>
+
+/// A realistic, deterministic demo clinic.
+void loadDemo(Database &db);
+/// N patients with proportional appointments, invoices and lines.
+void loadScale(Database &db, int patients);
+/// quelmar-admin sepa <db> --remesa <id> --out <file>; returns the exit code.
+int sepaCommand(const QStringList &args);
