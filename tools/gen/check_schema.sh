@@ -57,6 +57,10 @@ done <"$work/views.txt"
 run "$work/select.sql"
 echo "$(wc -l <"$work/views.txt") views read"
 
+# The views on a small fixture (rolled back with the scratch database).
+run "$here/check_views.sql"
+echo "view fixtures ok"
+
 # NEW_ID: consecutive values, and an error for an unknown counter.
 cat >"$work/newid.sql" <<'SQL'
 SET HEADING OFF;
