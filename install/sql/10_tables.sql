@@ -634,7 +634,9 @@ CREATE TABLE SMS (
   ENVIADO   INTEGER,
   ERRONEO   INTEGER,
   RESPUESTA VARCHAR(255),
-  ANOTACION INTEGER,
+  /* NOT NULL: the pending-reminder list reads "ID NOT IN (SELECT ANOTACION
+     FROM SMS)", which a single NULL here would empty */
+  ANOTACION INTEGER NOT NULL,
   /* filled from the patient by trigger SMS_MOVIL; the program only reads it */
   MOVIL     VARCHAR(25),
   CONSTRAINT PK_SMS PRIMARY KEY (ID)

@@ -31,6 +31,8 @@ run() { # file: runs one script against the scratch database, bailing out on err
 
 printf "CREATE DATABASE '%s' USER 'SYSDBA' PASSWORD 'masterkey' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" "$db" >"$work/create.sql"
 "$isql" -q -b -m -user SYSDBA -i "$work/create.sql" >/dev/null
+# A scratch database needs no synchronous writes; this makes the check several times faster.
+gfix -user SYSDBA -password masterkey -write async "$db" 2>/dev/null || true
 
 if [ "${1:-}" = --selftest ]; then
     mkdir "$work/sql"
