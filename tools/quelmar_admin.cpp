@@ -108,6 +108,7 @@ int createDb(const QStringList &args)
         else if (scale)
             loadScale(db, scale);
         db.close();
+        setForcedWrites(loc, QStringLiteral("SYSDBA"), password(), true);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quelmar-admin: %s\n", e.what());
         return 1;

@@ -150,14 +150,24 @@ Database::Result Database::run(QSqlQuery &q)
         r.columns.reserve(n);
         for (int i = 0; i < n; ++i)
             r.columns << rec.fieldName(i);
+        // EXECUTE PROCEDURE and ... RETURNING give a single row, and the driver keeps answering
+        // next() with that row forever: take one.
+        const QString head = q.lastQuery().trimmed().left(6).toUpper();
+        const bool singleton = head != QLatin1String("SELECT") && !head.startsWith(QLatin1String("WITH"));
         while (q.next()) {
             Row row(n);
             for (int i = 0; i < n; ++i)
                 row[i] = q.value(i);
             r.rows.push_back(std::move(row));
+            if (singleton)
+                break;
         }
     } else {
-        r.affected = q.numRowsAffected();
+        // Only data statements have a row count; asking it of DDL makes the driver complain.
+        const QString head = q.lastQuery().trimmed().left(7).toUpper();
+        if (head.startsWith(QLatin1String("INSERT")) || head.startsWith(QLatin1String("UPDATE"))
+            || head.startsWith(QLatin1String("DELETE")) || head.startsWith(QLatin1String("MERGE")))
+            r.affected = q.numRowsAffected();
     }
     // A live result keeps its transaction open on the server: release it at once.
     q.clear();

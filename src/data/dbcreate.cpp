@@ -116,6 +116,27 @@ void createEmptyDatabase(const DbLocation &loc, const QString &user, const QStri
                       QStringLiteral("Cannot create the database %1: %2").arg(target, statusText(status)));
     }
     isc_detach_database(status, &db);
+    // Building the schema commits hundreds of statements; with forced writes each one waits for
+    // the disk. They are switched off while the scripts run and back on when the caller is done.
+    setForcedWrites(loc, user, pw, false);
+}
+
+void setForcedWrites(const DbLocation &loc, const QString &user, const QString &password, bool on)
+{
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    const QByteArray name = loc.display().toUtf8();
+    const QByteArray u = user.toUtf8();
+    const QByteArray pw = (password.isEmpty() ? defaultServerPassword() : password).toUtf8();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(u.size())).append(u);
+    dpb.append(char(isc_dpb_password)).append(char(pw.size())).append(pw);
+    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(on ? 1 : 0));
+    if (isc_attach_database(status, 0, name.constData(), &db, short(dpb.size()), dpb.constData()))
+        throw DbError(int(isc_sqlcode(status)),
+                      QStringLiteral("Cannot change the write mode of %1: %2").arg(loc.display(), statusText(status)));
+    isc_detach_database(status, &db);
 }
 
 void runInstallScripts(Database &db, const QString &sqlDir)

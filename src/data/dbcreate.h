@@ -15,6 +15,10 @@ QString installDir();
 /// Creates an empty database (UTF-8, page size 8192) at loc. Throws DbError naming the path.
 void createEmptyDatabase(const DbLocation &loc, const QString &user, const QString &password);
 
+/// Switches synchronous writes of a database on (safe: what a clinic runs) or off (fast, for
+/// building a database). Throws DbError.
+void setForcedWrites(const DbLocation &loc, const QString &user, const QString &password, bool on);
+
 /// Runs every install/sql/*.sql script in name order on an open database, one committed
 /// statement at a time. Throws DbError naming the script and the statement that failed.
 void runInstallScripts(Database &db, const QString &sqlDir);

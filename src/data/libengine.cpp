@@ -1,6 +1,5 @@
 #include "libengine.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QIODevice>
 #include <cfenv>
@@ -21,12 +20,6 @@ QString StreamToString(QIODevice *stream)
     if (!stream->isSequential())
         stream->seek(0);
     return QString::fromUtf8(stream->readAll());
-}
-
-QString EnDeCrypt(const QString &text)
-{
-    // The bytes of the text as the peers of the direct-debit file compute them: single-byte text.
-    return QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5).toHex().toUpper());
 }
 
 QString padCeros(const QString &text, int width)

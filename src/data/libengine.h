@@ -11,7 +11,8 @@ QString m_replicate(int count, QChar c);
 QDateTime GetFileDateTime(const QString &fileName);
 /// The bytes of a stream from its start, as UTF-8 text; empty for no stream.
 QString StreamToString(QIODevice *stream);
-/// MD5 of the text's bytes as 32 upper-case hexadecimal digits.
+/// MD5 of the text's Windows-1252 bytes as 32 upper-case hexadecimal digits (defined with the
+/// direct-debit writer, which owns the code-page conversion).
 QString EnDeCrypt(const QString &text);
 /// Left-pads with '0' to width; a longer text is kept whole.
 QString padCeros(const QString &text, int width);

@@ -10,6 +10,7 @@
 
 namespace {
 TDatos *g_instance = nullptr;
+int g_connections = 0;
 }
 
 struct TDatos::Def
@@ -24,7 +25,8 @@ struct TDatos::Def
     bool cached;
 };
 
-TDatos::TDatos(QObject *parent) : QObject(parent), m_db(QStringLiteral("quelmar"))
+TDatos::TDatos(QObject *parent)
+    : QObject(parent), m_db(QStringLiteral("quelmar%1").arg(g_connections++)), m_previous(g_instance)
 {
     g_instance = this;
     categoriaColor = {0x800000, 0x0000FF, 0x00FFFF, 0x00FF00, 0x800080,
@@ -42,7 +44,7 @@ TDatos::~TDatos()
 {
     cerrar();
     if (g_instance == this)
-        g_instance = nullptr;
+        g_instance = m_previous;
 }
 
 TDatos *TDatos::instance() { return g_instance; }
@@ -391,33 +393,43 @@ void TDatos::leeAjustes()
 
 int TDatos::incrementaContador(const QString &columna)
 {
+    QVariant id;
+    if (ZEmp->isOpen() && !ZEmp->isEmpty() && ZEmp->hasField(QStringLiteral("ID")))
+        id = ZEmp->field(QStringLiteral("ID")).value();
+    const int value = avanzaContador(m_db, columna, id);
+    if (ZEmp->isOpen() && !ZEmp->isEmpty())
+        ZEmp->setStoredValue(columna, value);
+    return value;
+}
+
+int avanzaContador(Database &db, const QString &columna, const QVariant &id)
+{
     static const QStringList allowed = {
         QStringLiteral("HISTORIA"),  QStringLiteral("FACTURA_A"), QStringLiteral("FACTURA_B"),
         QStringLiteral("FACTURA_R"), QStringLiteral("PROFORMA"),  QStringLiteral("PRESUPUESTO")};
     if (!allowed.contains(columna))
         throw std::invalid_argument("not a settings counter: " + columna.toStdString());
     // One statement reads and advances the stored counter, so two workstations never draw the
-    // same number from stale copies. A concurrent increment makes the engine report an update
-    // conflict once the other commits; retrying then reads the newer value.
+    // same number from stale copies of the settings row. When another workstation advanced it
+    // meanwhile, the engine reports an update conflict once that one commits; a retry then
+    // reads the newer value.
     QString where;
     QVariantList params;
-    if (ZEmp->isOpen() && !ZEmp->isEmpty() && ZEmp->hasField(QStringLiteral("ID"))
-        && !ZEmp->field(QStringLiteral("ID")).isNull()) {
+    if (!id.isNull()) {
         where = QStringLiteral(" WHERE ID = ?");
-        params << ZEmp->field(QStringLiteral("ID")).value();
+        params << id;
     }
-    const QString sql = QStringLiteral("UPDATE EMPRESA SET %1 = COALESCE(%1, 0) + 1%2 RETURNING %1").arg(columna, where);
+    const QString sql =
+        QStringLiteral("UPDATE EMPRESA SET %1 = COALESCE(%1, 0) + 1%2 RETURNING %1").arg(columna, where);
     for (int attempt = 0;; ++attempt) {
         try {
             int value = 0;
-            m_db.transaction([&] { value = m_db.scalar(sql, params).toInt(); });
-            if (ZEmp->isOpen() && !ZEmp->isEmpty())
-                ZEmp->setStoredValue(columna, value);
+            db.transaction([&] { value = db.scalar(sql, params).toInt(); });
             return value;
         } catch (const DbError &e) {
-            if (e.sqlCode() != -913 || attempt >= 20)
+            if (e.sqlCode() != -913 || attempt >= 50)
                 throw;
-            QThread::msleep(10 + 10 * attempt);
+            QThread::msleep(5 + 5 * (attempt % 10));
         }
     }
 }

@@ -111,7 +111,12 @@ private:
     int m_factor = 1000;
     QString m_textError;
     ConexionConfig m_cfg;
+    TDatos *m_previous = nullptr;
 };
+
+/// Advances an EMPRESA counter column on any connection (see TDatos::incrementaContador);
+/// id selects the settings row when the table has one.
+int avanzaContador(Database &db, const QString &columna, const QVariant &id = QVariant());
 
 /// Shorthand for the data module.
 inline TDatos *Datos() { return TDatos::instance(); }

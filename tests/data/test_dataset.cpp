@@ -1,0 +1,335 @@
+// The dataset layer and the data module against a real embedded database.
+#include "data/dbcreate.h"
+#include "data/formato.h"
+#include "data/tdatos.h"
+#include "data/traduccion.h"
+#include "testkit.h"
+
+#include <QtTest>
+
+class TestDataset : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<ScriptedSink> m_sink;
+    std::unique_ptr<TDatos> m_datos;
+
+    Database &db() { return m_datos->db(); }
+    // A second workstation: another connection on the same file is impossible embedded, so the
+    // "other user" is simulated by statements on our own connection outside the dataset.
+    QVariant one(const QString &sql, const QVariantList &p = {}) { return db().scalar(sql, p); }
+
+private slots:
+    void init()
+    {
+        m_path = makeTestDatabase(m_dir, QStringLiteral("ds.fdb"));
+        m_sink = std::make_unique<ScriptedSink>();
+        m_datos = std::make_unique<TDatos>();
+        ConexionConfig cfg;
+        cfg.database = m_path;
+        m_datos->abrir(cfg);
+    }
+    void cleanup()
+    {
+        m_datos.reset();
+        m_sink.reset();
+    }
+
+    void scriptSplitting_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("plain") << "SELECT 1 FROM RDB$DATABASE; SELECT 2 FROM RDB$DATABASE;"
+                               << QStringList{"SELECT 1 FROM RDB$DATABASE", "SELECT 2 FROM RDB$DATABASE"};
+        QTest::newRow("quote with semicolon") << "INSERT INTO T VALUES ('a;b'' c');"
+                                              << QStringList{"INSERT INTO T VALUES ('a;b'' c')"};
+        QTest::newRow("comments") << "-- x; y\nSELECT 1 /* ; */ FROM D;" << QStringList{"SELECT 1 /* ; */ FROM D"};
+        QTest::newRow("set term") << "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\nSET TERM ; ^\nCOMMIT;"
+                                  << QStringList{"CREATE PROCEDURE P AS BEGIN EXIT; END"};
+    }
+    void scriptSplitting()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, expected);
+        QCOMPARE(splitSqlScript(script), expected);
+    }
+
+    void openingSequence()
+    {
+        QVERIFY(m_datos->ZEmp->isOpen());
+        QCOMPARE(m_datos->ZEmp->recordCount(), 1);
+        QVERIFY(m_datos->ZFPago->isOpen());
+        QVERIFY(m_datos->ZBscUsr->isOpen());
+        QVERIFY(m_datos->usuarioActual() > 0);
+        QVERIFY(m_datos->ZDBStorage->isOpen());
+        QVERIFY(!m_datos->ZCli->isOpen());
+        // Ordered in memory by description.
+        Dataset *fp = m_datos->ZFPago;
+        QVERIFY(fp->recordCount() >= 2);
+        QStringList names;
+        for (fp->first(); !fp->eof(); fp->next())
+            names << fp->field(QStringLiteral("DESCRIPCION")).asString();
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+        QCOMPARE(names, sorted);
+        QCOMPARE(m_datos->digitos(), 5);
+    }
+
+    void newIdIsUniqueAndUnknownCounterFails()
+    {
+        const int a = m_datos->nuevoId(QStringLiteral("SECTOR"));
+        const int b = m_datos->nuevoId(QStringLiteral("SECTOR"));
+        QCOMPARE(b, a + 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, m_datos->nuevoId(QStringLiteral("NO_SUCH_COUNTER")));
+    }
+
+    void metadataStep()
+    {
+        // Labels from the text table, date mask default, required flag.
+        TextTable::instance().insert(QStringLiteral("255"), QStringLiteral("Apellidos"));
+        m_datos->cargaMetadatos();
+        Dataset *z = m_datos->ZCli;
+        z->reopen(QStringLiteral("SELECT * FROM CLIENTES WHERE ID = -1"));
+        const FieldDef &fa = z->fieldDef(z->fieldIndex(QStringLiteral("FECHAALTA")));
+        const QString mask = one(QStringLiteral("SELECT MASCARA FROM CAMPOS WHERE TABLA = 'CLIENTES' AND CAMPO = 'FECHAALTA'")).toString();
+        QCOMPARE(fa.displayFormat, mask.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : mask);
+        const QString titulo = one(QStringLiteral("SELECT TITULO FROM CAMPOS WHERE TABLA = 'CLIENTES' AND CAMPO = 'APE'")).toString();
+        QCOMPARE(z->field(QStringLiteral("APE")).label(), buscaTraduccion(titulo));
+        TextTable::instance().clear();
+
+        FieldDef d;
+        d.type = QMetaType::QDateTime;
+        d.displayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
+        QCOMPARE(formatForDisplay(d, QDateTime(QDate(2026, 3, 1), QTime(9, 5))), QStringLiteral("01/03/2026 09:05"));
+        FieldDef m;
+        m.type = QMetaType::Double;
+        m.displayFormat = QStringLiteral(",0.## %");
+        QCOMPARE(formatForDisplay(m, 21.0), QStringLiteral("21 %"));
+        QCOMPARE(formatForDisplay(m, 12345.5), QStringLiteral("12.345,5 %"));
+    }
+
+    void requiredMetadataRefusesEmptyStore()
+    {
+        Dataset *z = m_datos->ZSector;
+        z->fieldDef(z->fieldIndex(QStringLiteral("DESCRIPCION"))).required = true;
+        const int before = z->recordCount();
+        QVERIFY(z->append());
+        QVERIFY(!z->post());
+        QCOMPARE(z->state(), DsState::Insert);
+        QVERIFY(!m_sink->shown.empty());
+        z->cancel();
+        QCOMPARE(z->recordCount(), before);
+    }
+
+    void writeThroughStoresOnlyChangedColumns()
+    {
+        Dataset *z = m_datos->ZFPago;
+        QVERIFY(z->append());
+        z->field(QStringLiteral("DESCRIPCION")).setText(QStringLiteral("Pagaré 'a 60' días"));
+        z->field(QStringLiteral("DIAS")).setText(QStringLiteral("60"));
+        QVERIFY(z->post());
+        const int id = z->field(QStringLiteral("ID")).asInteger();
+        QVERIFY(id > 0);
+        QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM FPAGO WHERE ID = ?"), {id}).toString(),
+                 QStringLiteral("Pagaré 'a 60' días"));
+        // Another workstation changes DIAS; our edit of the description must not put back 60.
+        db().exec(QStringLiteral("UPDATE FPAGO SET DIAS = 90 WHERE ID = ?"), {id});
+        QVERIFY(z->locate(QStringLiteral("ID"), id));
+        QVERIFY(z->edit());
+        z->field(QStringLiteral("DESCRIPCION")).setText(QStringLiteral("Pagaré"));
+        QVERIFY(z->post());
+        QCOMPARE(one(QStringLiteral("SELECT DIAS FROM FPAGO WHERE ID = ?"), {id}).toInt(), 90);
+        QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM FPAGO WHERE ID = ?"), {id}).toString(), QStringLiteral("Pagaré"));
+    }
+
+    void silentAbortKeepsRecordInInsert()
+    {
+        Dataset *z = m_datos->ZSector;
+        QVERIFY(z->append());
+        QVERIFY(!z->post()); // empty description: the rule's message, then a silent refusal
+        QCOMPARE(z->state(), DsState::Insert);
+        QCOMPARE(m_sink->last(), buscaTraduccion(QStringLiteral("51")) + buscaTraduccion(QStringLiteral("273")));
+        z->field(QStringLiteral("DESCRIPCION")).setText(QStringLiteral("Fisioterapia"));
+        QVERIFY(z->post());
+        QCOMPARE(z->state(), DsState::Browse);
+    }
+
+    void databaseErrorsReachTheHandler_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("duplicate key") << "dup" << buscaTraduccion(QStringLiteral("97")) << "9729";
+        QTest::newRow("text too long") << "long" << buscaTraduccion(QStringLiteral("96")) << "";
+        QTest::newRow("deleted by another user") << "gone" << buscaTraduccion(QStringLiteral("98")) << "10259";
+    }
+    void databaseErrorsReachTheHandler()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, headline);
+        QFETCH(QString, code);
+        Dataset *z = m_datos->ZCuentas;
+        QVERIFY(z->append());
+        z->field(QStringLiteral("CUENTA")).setValue(QStringLiteral("2100-0418-45-0200051332"));
+        QVERIFY(z->post());
+        const int id = z->field(QStringLiteral("ID")).asInteger();
+        m_sink->clear();
+        QString typed;
+        if (what == QLatin1String("dup")) {
+            QVERIFY(z->append());
+            z->field(QStringLiteral("ID")).setValue(id); // the rule only fills an empty id... force the clash
+            z->beforePost = nullptr;
+            typed = QStringLiteral("1111-1111-11-1111111111");
+            z->field(QStringLiteral("CUENTA")).setValue(typed);
+        } else if (what == QLatin1String("long")) {
+            QVERIFY(z->edit());
+            typed = QString(200, QLatin1Char('9'));
+            z->field(QStringLiteral("CUENTA")).setValue(typed);
+        } else {
+            db().exec(QStringLiteral("DELETE FROM CUENTAS WHERE ID = ?"), {id});
+            QVERIFY(z->edit());
+            typed = QStringLiteral("2222-2222-22-2222222222");
+            z->field(QStringLiteral("CUENTA")).setValue(typed);
+        }
+        QVERIFY(!z->post());
+        QVERIFY(z->isEditing());
+        QCOMPARE(z->field(QStringLiteral("CUENTA")).asString(), typed); // the user's values stay
+        QCOMPARE(m_sink->shown.back().kind, QStringLiteral("error"));
+        QCOMPARE(m_sink->shown.back().text, headline);
+        if (!code.isEmpty())
+            QVERIFY2(m_sink->shown.back().detail.startsWith(code + QLatin1Char('\r')), qPrintable(m_sink->shown.back().detail));
+        z->cancel();
+    }
+
+    void cachedUpdatesApplyTogetherOrNotAtAll()
+    {
+        // Two cached datasets on real tables; the second holds a duplicate key, so nothing of the
+        // first may reach the database either.
+        Dataset a(&db(), QStringLiteral("A"));
+        Dataset b(&db(), QStringLiteral("B"));
+        a.setSql(QStringLiteral("SELECT * FROM FAMILIA WHERE ID = -1"));
+        b.setSql(QStringLiteral("SELECT * FROM SECTOR"));
+        a.setCachedUpdates(true);
+        b.setCachedUpdates(true);
+        a.open();
+        b.open();
+        QVERIFY(!b.isEmpty());
+        const int existing = b.field(QStringLiteral("ID")).asInteger();
+        QVERIFY(a.append());
+        a.field(QStringLiteral("ID")).setValue(900001);
+        a.field(QStringLiteral("DESCRIPCION")).setValue(QStringLiteral("Nueva familia"));
+        QVERIFY(a.post());
+        QVERIFY(b.append());
+        b.field(QStringLiteral("ID")).setValue(existing);
+        b.field(QStringLiteral("DESCRIPCION")).setValue(QStringLiteral("Duplicado"));
+        QVERIFY(b.post());
+        QVERIFY(a.hasPendingChanges());
+        QVERIFY(!grabaDatosCache({&a, &b}));
+        QCOMPARE(m_sink->shown.back().text.section(QLatin1Char('\n'), 0, 0), buscaTraduccion(QStringLiteral("32")));
+        QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM FAMILIA WHERE ID = 900001")).toInt(), 0);
+        QVERIFY(a.hasPendingChanges()); // still there to correct or discard
+
+        // Correct the clash and apply again: both land.
+        QVERIFY(b.locate(QStringLiteral("DESCRIPCION"), QStringLiteral("Duplicado")));
+        b.field(QStringLiteral("ID")).setValue(900002);
+        QVERIFY(b.post());
+        QVERIFY(grabaDatosCache({&a, &b}));
+        QVERIFY(!a.hasPendingChanges() && !b.hasPendingChanges());
+        QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM FAMILIA WHERE ID = 900001")).toInt(), 1);
+        QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM SECTOR WHERE ID = 900002")).toString(), QStringLiteral("Duplicado"));
+
+        // Discarding restores edited and deleted rows and drops new ones.
+        const int rows = b.recordCount();
+        QVERIFY(b.locate(QStringLiteral("ID"), 900002));
+        b.field(QStringLiteral("DESCRIPCION")).setValue(QStringLiteral("Cambiado"));
+        QVERIFY(b.post());
+        QVERIFY(b.first());
+        QVERIFY(b.remove());
+        QVERIFY(b.append());
+        b.field(QStringLiteral("ID")).setValue(900003);
+        QVERIFY(b.post());
+        cancelaDatosCache({&b});
+        QCOMPARE(b.recordCount(), rows);
+        QVERIFY(b.locate(QStringLiteral("ID"), 900002));
+        QCOMPARE(b.field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Duplicado"));
+        QVERIFY(!b.locate(QStringLiteral("ID"), 900003));
+    }
+
+    void navigationSortFilterBookmarks()
+    {
+        Dataset z(&db(), QStringLiteral("Z"));
+        z.setSql(QStringLiteral("SELECT * FROM PROVINCIAS WHERE PAIS = :PAIS"));
+        z.setParam(QStringLiteral("PAIS"), QStringLiteral("724"));
+        z.open();
+        QCOMPARE(z.recordCount(), 52);
+        z.sortBy({QStringLiteral("ID")}, false);
+        z.first();
+        QCOMPARE(z.field(QStringLiteral("ID")).asInteger(), 52);
+        QVERIFY(z.locate(QStringLiteral("ID"), 28));
+        const quint64 mark = z.bookmark();
+        z.last();
+        QCOMPARE(z.field(QStringLiteral("ID")).asInteger(), 1);
+        QVERIFY(!z.next());
+        QVERIFY(z.eof());
+        QVERIFY(z.gotoBookmark(mark));
+        QCOMPARE(z.field(QStringLiteral("ID")).asInteger(), 28);
+        const int idx = z.fieldIndex(QStringLiteral("ID"));
+        z.setFilter([idx](const Dataset &d, int row) { return d.valueAt(row, idx).toInt() > 50; });
+        QCOMPARE(z.recordCount(), 2);
+        z.clearFilter();
+        QCOMPARE(z.recordCount(), 52);
+    }
+
+    void conversionErrorsOnTypedText()
+    {
+        Dataset *z = m_datos->ZFPago;
+        QVERIFY(z->append());
+        QVERIFY_THROWS_EXCEPTION(ConversionError, z->field(QStringLiteral("DIAS")).setText(QStringLiteral("treinta")));
+        z->cancel();
+    }
+
+    void accessLogNeverFails()
+    {
+        grabaLOPD(0, QStringLiteral("Inicio"), QStringLiteral("Quelmar"), QStringLiteral("x"));
+        QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM LOPD")).toInt(), 1);
+        // Too long for the column: cut, never an error in front of the user.
+        grabaLOPD(0, QString(40, QLatin1Char('x')), QString(), QString());
+        QVERIFY(m_sink->shown.empty());
+    }
+
+    void placementStorePerUser()
+    {
+        m_datos->grabaSeccion(QStringLiteral("TFClientes"), {{QStringLiteral("Width"), QStringLiteral("800")}});
+        m_datos->grabaSeccion(QStringLiteral("TFClientes"), {{QStringLiteral("Width"), QStringLiteral("900")}});
+        const auto s = m_datos->leeSeccion(QStringLiteral("TFClientes"));
+        QCOMPARE(s.value(QStringLiteral("Width")), QStringLiteral("900"));
+        QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM FORMS WHERE SECCION = 'TFClientes'")).toInt(), 1);
+    }
+
+    void categoriesIgnoreRowsOutsideRange()
+    {
+        db().exec(QStringLiteral("UPDATE CATEGORIAS SET COLOR = 255 WHERE ID = 0"));
+        db().exec(QStringLiteral("INSERT INTO CATEGORIAS (ID, DESCRIPCION, COLOR) VALUES (10, 'Diez', 1)"));
+        m_datos->ZCat->close();
+        m_datos->cargaCategorias();
+        QCOMPARE(m_datos->categoriaColor[0], 255);
+        QVERIFY(m_datos->categoriaNombre[9] != QLatin1String("Diez"));
+    }
+
+    void missingDatabaseNamesThePath()
+    {
+        TDatos other;
+        ConexionConfig cfg;
+        cfg.database = m_dir.filePath(QStringLiteral("nowhere/none.fdb"));
+        try {
+            other.abrir(cfg);
+            QFAIL("opened a missing database");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("none.fdb")), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataset)
+#include "test_dataset.moc"
