@@ -62,6 +62,18 @@ QString buscaCdPostal(const QString &cp)
         QStringLiteral("SELECT CIUDAD, NOM_PUEBLO, NOM_PROVINCIA FROM CDPOSTAL WHERE CDPOSTAL = ?"), {cp});
     if (r.rows.isEmpty())
         return QString();
-    const auto &row = r.rows.first();
-    return dbText(row.value(0)) == QLatin1String("S") ? dbText(row.value(2)) : dbText(row.value(1));
+    // Several towns share a code; the capital's row comes first when there is one.
+    const Database::Row *row = &r.rows.first();
+    for (const auto &x : r.rows)
+        if (dbText(x.value(0)) == QLatin1String("S")) {
+            row = &x;
+            break;
+        }
+    // A capital's row names the province; where the capital's own name differs (Bilbao in
+    // Bizkaia, Vitoria-Gasteiz in Araba) the town column holds it, and that is what belongs in
+    // the address.
+    const QString pueblo = dbText(row->value(1));
+    if (dbText(row->value(0)) == QLatin1String("S"))
+        return pueblo.isEmpty() ? dbText(row->value(2)) : pueblo;
+    return pueblo;
 }

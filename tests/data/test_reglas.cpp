@@ -326,6 +326,8 @@ private slots:
         QCOMPARE(calcEdad(QDate(1990, 6, 15), QDate(2026, 6, 15)), 36);
         QCOMPARE(calcEdad(QDate(), QDate(2026, 1, 1)), 0);
         QVERIFY(buscaCdPostal(QStringLiteral("00'000")).isEmpty());
+        QCOMPARE(buscaCdPostal(QStringLiteral("48001")), QStringLiteral("Bilbao")); // capital, not "Bizkaia"
+        QCOMPARE(buscaCdPostal(QStringLiteral("28001")), QStringLiteral("Madrid"));
         setEmpresa("PAIS", QStringLiteral("250"));
         QVERIFY(buscaCdPostal(QStringLiteral("28001")).isEmpty());
     }
