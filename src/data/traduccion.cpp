@@ -26,7 +26,7 @@ bool TextTable::load(const QString &file)
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("texto")) {
             const QString id = xml.attributes().value(QLatin1String("recurso")).toString();
-            texts.insert(id, xml.readElementText());
+            texts.insert(id.toLower(), xml.readElementText());
         }
     }
     if (xml.hasError()) {

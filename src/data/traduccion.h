@@ -15,9 +15,16 @@ public:
     /// kept) when the file is missing or malformed.
     bool load(const QString &file);
     void clear() { m_texts.clear(); }
-    void insert(const QString &id, const QString &text) { m_texts.insert(id, text); }
-    QString lookup(const QString &id) const { return m_texts.value(id, id); }
-    bool contains(const QString &id) const { return m_texts.contains(id); }
+    void insert(const QString &id, const QString &text) { m_texts.insert(id.toLower(), text); }
+    /// Keys are compared without regard to case; an unknown key or an empty text gives the key.
+    QString lookup(const QString &id) const
+    {
+        if (id.isEmpty())
+            return id;
+        const QString t = m_texts.value(id.toLower());
+        return t.isEmpty() ? id : t;
+    }
+    bool contains(const QString &id) const { return m_texts.contains(id.toLower()); }
     int size() const { return m_texts.size(); }
     QString lastError() const { return m_error; }
 
