@@ -1,0 +1,3 @@
+#pragma once
+/// Runs the program: single instance, configuration, log, data module, splash, main window.
+int arranca(int argc, char **argv);
