@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include "fbfetch.h"
 #include "formato.h"
 #include "traduccion.h"
 
@@ -17,7 +18,8 @@ std::function<void(const FieldDef &)> Dataset::requiredMessage;
 
 struct Dataset::Row
 {
-    QVector<QVariant> values;
+    PackedRow packed;          ///< as fetched; used while values is empty
+    QVector<QVariant> values;  ///< the record once touched (and every record made here)
     QVector<QVariant> orig; ///< values as stored in the database, kept once the row is touched
     quint64 serial = 0;
     RowStatus status = RowStatus::Unchanged;
@@ -229,31 +231,59 @@ void Dataset::open()
         return;
     if (beforeOpen)
         beforeOpen(*this);
-    QSqlQuery q(m_db->handle());
-    q.setForwardOnly(true);
-    if (!q.prepare(m_sql))
-        throw DbError(q.lastError().nativeErrorCode().toInt(), q.lastError().text() + QLatin1String("\n") + m_sql);
-    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
+    // The fetch runs in a read-only transaction of its own; inside a transaction of the
+    // program (rare: a routine reading what it is writing) the rows come through that one.
+    std::vector<FetchedColumn> cols;
+    std::vector<PackedRow> packed;
+    std::vector<QVector<QVariant>> loose;
+    if (!m_db->inTransaction()) {
+        FetchResult fr = fetchPacked(*m_db, m_sql, m_params);
+        cols = std::move(fr.columns);
+        packed = std::move(fr.rows);
+    } else {
+        QSqlQuery q(m_db->handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(m_sql))
+            throw DbError(q.lastError().nativeErrorCode().toInt(), q.lastError().text() + QLatin1String("\n") + m_sql);
+        for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!q.exec()) {
+            const QSqlError e = q.lastError();
+            q.clear();
+            throw DbError(e.nativeErrorCode().toInt(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        }
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            const QSqlField f = rec.field(i);
+            FetchedColumn c;
+            c.name = f.name();
+            c.type = QMetaType::Type(f.metaType().id());
+            c.isBlob = c.type == QMetaType::QByteArray;
+            // The driver reports bytes; the connection speaks UTF-8, four bytes a character.
+            c.size = f.length() > 0 ? int(f.length()) / (c.type == QMetaType::QString ? 4 : 1) : 0;
+            cols.push_back(c);
+        }
+        while (q.next()) {
+            QVector<QVariant> row(rec.count());
+            for (int i = 0; i < rec.count(); ++i)
+                row[i] = q.value(i);
+            loose.push_back(std::move(row));
+        }
         q.clear();
-        throw DbError(e.nativeErrorCode().toInt(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
     }
+
     // Fields: keep the definitions (rules, labels) of columns seen before, add the new ones.
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    QVector<int> map(n);
+    const int n = int(cols.size());
     for (auto &d : m_defs)
         d.present = false;
     QVector<FieldDef> ordered;
     ordered.reserve(std::max<int>(n, m_defs.size()));
     for (int i = 0; i < n; ++i) {
-        const QSqlField f = rec.field(i);
+        const FetchedColumn &f = cols[i];
         FieldDef d;
         bool found = false;
         for (int k = 0; k < m_defs.size(); ++k) {
-            if (m_defs[k].name.compare(f.name(), Qt::CaseInsensitive) == 0) {
+            if (m_defs[k].name.compare(f.name, Qt::CaseInsensitive) == 0) {
                 d = m_defs[k];
                 m_defs[k].name.clear(); // taken
                 found = true;
@@ -261,10 +291,10 @@ void Dataset::open()
             }
         }
         if (!found)
-            d.name = f.name().toUpper();
-        d.type = QMetaType::Type(f.metaType().id());
-        d.isBlob = d.type == QMetaType::QByteArray;
-        d.size = f.length() > 0 ? int(f.length()) : 0;
+            d.name = f.name.toUpper();
+        d.type = f.type;
+        d.isBlob = f.isBlob;
+        d.size = f.size;
         d.present = true;
         ordered.push_back(d);
     }
@@ -277,17 +307,24 @@ void Dataset::open()
     m_store.clear();
     m_deleted.clear();
     m_view.clear();
-    while (q.next()) {
+    const size_t total = packed.size() + loose.size();
+    m_store.reserve(total);
+    m_view.reserve(int(total));
+    for (auto &p : packed) {
         auto row = std::make_unique<Row>();
-        row->values.resize(m_defs.size());
-        for (int i = 0; i < n; ++i)
-            row->values[i] = q.value(i);
+        row->packed = std::move(p);
         row->serial = m_nextSerial++;
         m_view.push_back(row.get());
         m_store.push_back(std::move(row));
     }
-    q.clear();
-    Q_UNUSED(map)
+    for (auto &v : loose) {
+        auto row = std::make_unique<Row>();
+        row->values = std::move(v);
+        row->values.resize(m_defs.size());
+        row->serial = m_nextSerial++;
+        m_view.push_back(row.get());
+        m_store.push_back(std::move(row));
+    }
     m_state = DsState::Browse;
     if (!m_orderBy.isEmpty() && fieldIndex(m_orderBy) >= 0)
         sortBy({m_orderBy});
@@ -345,12 +382,32 @@ Dataset::Row *Dataset::currentRow() const
     return (m_cur >= 0 && m_cur < m_view.size()) ? m_view[m_cur] : nullptr;
 }
 
+QVariant Dataset::cell(const Row &r, int i) const
+{
+    if (i < 0)
+        return QVariant();
+    if (!r.values.isEmpty())
+        return r.values.value(i);
+    if (i < r.packed.count())
+        return r.packed.value(i, m_defs[i].type);
+    return QVariant();
+}
+
+void Dataset::materialize(Row &r) const
+{
+    if (!r.values.isEmpty())
+        return;
+    r.values.resize(m_defs.size());
+    const int n = std::min<int>(r.packed.count(), m_defs.size());
+    for (int i = 0; i < n; ++i)
+        r.values[i] = r.packed.value(i, m_defs[i].type);
+    r.packed = PackedRow();
+}
+
 QVariant Dataset::rawValue(int field) const
 {
     const Row *r = currentRow();
-    if (!r || field < 0 || field >= r->values.size())
-        return QVariant();
-    return r->values[field];
+    return r ? cell(*r, field) : QVariant();
 }
 
 void Dataset::setRawValue(int field, const QVariant &v)
@@ -358,6 +415,7 @@ void Dataset::setRawValue(int field, const QVariant &v)
     Row *r = currentRow();
     if (!r)
         throw std::logic_error("no current record");
+    materialize(*r);
     if (r->values.size() < m_defs.size())
         r->values.resize(m_defs.size());
     r->values[field] = v;
@@ -371,8 +429,7 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
 {
     if (row < 0 || row >= m_view.size())
         return QVariant();
-    const Row *r = m_view[row];
-    return fieldIndex >= 0 && fieldIndex < r->values.size() ? r->values[fieldIndex] : QVariant();
+    return cell(*m_view[row], fieldIndex);
 }
 
 void Dataset::setCurrent(int pos)
@@ -475,7 +532,7 @@ bool Dataset::locate(const QString &fieldName, const QVariant &value)
     const FieldDef &d = m_defs[fi];
     const QString wanted = valueToText(d, value);
     for (int i = 0; i < m_view.size(); ++i) {
-        if (valueToText(d, m_view[i]->values.value(fi)) == wanted)
+        if (valueToText(d, cell(*m_view[i], fi)) == wanted)
             return setRecNo(i);
     }
     return false;
@@ -561,6 +618,7 @@ bool Dataset::edit()
         return append();
     if (!runHook(beforeEdit))
         return false;
+    materialize(*r);
     m_editBackup = r->values;
     m_backupStatus = r->status;
     if (r->orig.isEmpty() && r->status != RowStatus::Inserted)
@@ -621,6 +679,7 @@ void Dataset::setStoredValue(const QString &fieldName, const QVariant &v)
     const int i = fieldIndex(fieldName);
     if (!r || i < 0)
         return;
+    materialize(*r);
     r->values[i] = v;
     if (!r->orig.isEmpty())
         r->orig[i] = v;
@@ -720,10 +779,9 @@ void Dataset::handleDbError(const DbError &e, DataAction action)
 QVariantList Dataset::keyValues(const Row &row) const
 {
     QVariantList out;
-    const QVector<QVariant> &src = row.orig.isEmpty() ? row.values : row.orig;
     for (const QString &k : m_keyFields) {
         const int i = fieldIndex(k);
-        out << (i >= 0 ? src.value(i) : QVariant());
+        out << (i < 0 ? QVariant() : (row.orig.isEmpty() ? cell(row, i) : row.orig.value(i)));
     }
     return out;
 }
@@ -892,17 +950,34 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
     if (idx.isEmpty())
         return;
     const quint64 mark = bookmark();
-    std::stable_sort(m_view.begin(), m_view.end(), [&](const Row *a, const Row *b) {
-        for (int i : idx) {
-            const int c = compareValues(a->values.value(i), b->values.value(i));
+    // Decode the sort columns once per row, not once per comparison.
+    struct Key
+    {
+        QVector<QVariant> v;
+        Row *row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(m_view.size());
+    for (Row *r : qAsConst(m_view)) {
+        Key k{{}, r};
+        k.v.reserve(idx.size());
+        for (int i : idx)
+            k.v << cell(*r, i);
+        keys.push_back(std::move(k));
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        for (int j = 0; j < a.v.size(); ++j) {
+            const int c = compareValues(a.v[j], b.v[j]);
             if (c != 0)
                 return ascending ? c < 0 : c > 0;
         }
         return false;
     });
-    for (int i = 0; i < m_view.size(); ++i)
+    for (int i = 0; i < m_view.size(); ++i) {
+        m_view[i] = keys[i].row;
         if (m_view[i]->serial == mark)
             m_cur = i;
+    }
     emitLayout();
 }
 

@@ -250,6 +250,8 @@ private:
     struct Row;
     enum class RowStatus { Unchanged, Modified, Inserted };
     Row *currentRow() const;
+    QVariant cell(const Row &r, int i) const;
+    void materialize(Row &r) const;
     QVariant rawValue(int field) const;
     void setRawValue(int field, const QVariant &v);
     void setCurrent(int pos);

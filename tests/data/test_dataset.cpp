@@ -281,6 +281,56 @@ private slots:
         QCOMPARE(z.recordCount(), 52);
     }
 
+    void fetchDecodesEveryColumnType()
+    {
+        db().exec(QStringLiteral("CREATE TABLE T_TIPOS (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, B BIGINT, "
+                                 "N NUMERIC(15,3), D DOUBLE PRECISION, F DATE, TS TIMESTAMP, H TIME, "
+                                 "V VARCHAR(20), C CHAR(3), TB BLOB SUB_TYPE TEXT, BB BLOB SUB_TYPE BINARY, L BOOLEAN)"));
+        const QByteArray bin("\x00\x01\xff\xfe", 4);
+        const QString longText = QString(20000, QLatin1Char('x')) + QStringLiteral("ñ€");
+        db().exec(QStringLiteral("INSERT INTO T_TIPOS VALUES (1, -7, 9000000000, 1234.567, 0.1, ?, ?, ?, ?, 'ab', ?, ?, TRUE)"),
+                  {QDate(2026, 2, 28), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 120)), QTime(9, 30),
+                   QStringLiteral("Peña 'x'"), longText, bin});
+        db().exec(QStringLiteral("INSERT INTO T_TIPOS (ID) VALUES (2)"));
+        // The same rows through the packed fetch and, inside a transaction, through the driver.
+        for (bool inTx : {false, true}) {
+            Dataset z(&db(), QStringLiteral("T"));
+            z.setSql(QStringLiteral("SELECT * FROM T_TIPOS WHERE V = :V OR ID = :ID ORDER BY ID"));
+            z.setParam(QStringLiteral("V"), QStringLiteral("Peña 'x'"));
+            z.setParam(QStringLiteral("ID"), 2);
+            if (inTx)
+                db().begin();
+            z.open();
+            QCOMPARE(z.recordCount(), 2);
+            QCOMPARE(z.field(QStringLiteral("S")).asInteger(), -7);
+            QCOMPARE(z.field(QStringLiteral("B")).asLongLong(), 9000000000LL);
+            QCOMPARE(z.field(QStringLiteral("N")).asFloat(), 1234.567);
+            QCOMPARE(z.field(QStringLiteral("D")).asFloat(), 0.1);
+            QCOMPARE(z.field(QStringLiteral("F")).asDate(), QDate(2026, 2, 28));
+            QCOMPARE(z.field(QStringLiteral("TS")).asDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 120)));
+            QCOMPARE(z.field(QStringLiteral("V")).asString(), QStringLiteral("Peña 'x'"));
+            QCOMPARE(z.field(QStringLiteral("C")).asString().trimmed(), QStringLiteral("ab"));
+            QCOMPARE(z.field(QStringLiteral("TB")).asString(), longText);
+            QCOMPARE(z.field(QStringLiteral("BB")).asBytes(), bin);
+            QVERIFY(z.field(QStringLiteral("L")).value().toBool());
+            QCOMPARE(z.fieldDef(z.fieldIndex(QStringLiteral("V"))).size, 20);
+            z.next();
+            for (const char *c : {"S", "B", "N", "D", "F", "TS", "H", "V", "C", "TB", "BB", "L"})
+                QVERIFY2(z.field(QLatin1String(c)).isNull(), c);
+            if (inTx)
+                db().commit();
+        }
+        // A fetched row edited and stored keeps its untouched values.
+        Dataset w(&db(), QStringLiteral("W"));
+        w.setSql(QStringLiteral("SELECT * FROM T_TIPOS WHERE ID = 1"));
+        w.open();
+        QVERIFY(w.edit());
+        w.field(QStringLiteral("V")).setText(QStringLiteral("otro"));
+        QVERIFY(w.post());
+        QCOMPARE(one(QStringLiteral("SELECT TB FROM T_TIPOS WHERE ID = 1")).toByteArray(), longText.toUtf8());
+        QCOMPARE(one(QStringLiteral("SELECT N FROM T_TIPOS WHERE ID = 1")).toDouble(), 1234.567);
+    }
+
     void conversionErrorsOnTypedText()
     {
         Dataset *z = m_datos->ZFPago;

@@ -1,0 +1,62 @@
+#pragma once
+// Fetching the rows of a SELECT straight through the Firebird client library, packed one
+// allocation per row. A list of a hundred thousand patients is the common case in a clinic's
+// file; holding it as one variant per cell costs several times the fetch itself.
+#include "database.h"
+
+#include <QMetaType>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+/// One fetched row: the cells in one block, decoded to QVariant on access.
+class PackedRow
+{
+public:
+    PackedRow() = default;
+    bool isEmpty() const { return !m_data; }
+    int count() const;
+    /// The cell as the type the column was fetched with; null QVariant of that type when null.
+    QVariant value(int col, QMetaType::Type type) const;
+
+private:
+    friend class PackedRowBuilder;
+    std::unique_ptr<char[]> m_data;
+};
+
+/// Builds packed rows cell by cell, reusing one scratch buffer.
+class PackedRowBuilder
+{
+public:
+    void start(int columns);
+    void addNull();
+    void addBytes(const char *p, int len);
+    void addInt64(qint64 v);
+    void addDouble(double v);
+    void addBool(bool v);
+    PackedRow finish();
+
+private:
+    void endCell(bool null);
+    std::vector<char> m_payload;
+    std::vector<quint32> m_ends;
+    int m_columns = 0;
+};
+
+struct FetchedColumn
+{
+    QString name;
+    QMetaType::Type type = QMetaType::UnknownType;
+    int size = 0;
+    bool isBlob = false;
+};
+
+struct FetchResult
+{
+    std::vector<FetchedColumn> columns;
+    std::vector<PackedRow> rows;
+};
+
+/// Runs a SELECT with named (:NAME) parameters in a read-committed, read-only transaction of
+/// its own on the connection and fetches every row. Throws DbError with the statement.
+FetchResult fetchPacked(Database &db, const QString &sql, const QVariantMap &params);
