@@ -141,6 +141,17 @@ void TDatos::creaDatasets()
         if (d.atStart)
             m_atStart << ds;
     }
+    // The agenda look-ups show the start as a time of day.
+    for (Dataset *ds : {ZBscAgen, ZSmsPend}) {
+        ds->onFieldsReady = [this](Dataset &x) {
+            ponCampos(x);
+            const int i = x.fieldIndex(QStringLiteral("INICIO"));
+            if (i >= 0) {
+                x.fieldDef(i).displayFormat = QStringLiteral("hh:nn");
+                x.fieldDef(i).label = buscaTraduccion(QStringLiteral("241"));
+            }
+        };
+    }
     ZArt->setKeyFields({QStringLiteral("ARTICULO")});
     ZLOPD->setKeyFields({});
     ZUsrCol->setKeyFields({QStringLiteral("ID"), QStringLiteral("USUARIO")});

@@ -96,6 +96,10 @@ private slots:
         QCOMPARE(fa.displayFormat, mask.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : mask);
         const QString titulo = one(QStringLiteral("SELECT TITULO FROM CAMPOS WHERE TABLA = 'CLIENTES' AND CAMPO = 'APE'")).toString();
         QCOMPARE(z->field(QStringLiteral("APE")).label(), buscaTraduccion(titulo));
+        // The agenda look-ups show the start as a time of day.
+        Dataset *ag = m_datos->ZBscAgen;
+        ag->reopen(QStringLiteral("SELECT * FROM VAGENDA WHERE ID = -1"));
+        QCOMPARE(ag->fieldDef(ag->fieldIndex(QStringLiteral("INICIO"))).displayFormat, QStringLiteral("hh:nn"));
         TextTable::instance().clear();
 
         FieldDef d;
