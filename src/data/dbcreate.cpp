@@ -1,5 +1,7 @@
 #include "dbcreate.h"
 
+#include "fbfetch.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -86,19 +88,6 @@ QString installDir()
     return QStringLiteral(QUELMAR_INSTALL_DIR);
 }
 
-static QString statusText(const ISC_STATUS *status)
-{
-    QString msg;
-    char buf[1024];
-    const ISC_STATUS *p = status;
-    while (fb_interpret(buf, sizeof buf, &p)) {
-        if (!msg.isEmpty())
-            msg += QLatin1Char('\n');
-        msg += QString::fromLocal8Bit(buf);
-    }
-    return msg;
-}
-
 void createEmptyDatabase(const DbLocation &loc, const QString &user, const QString &password)
 {
     ISC_STATUS_ARRAY status;
@@ -113,7 +102,7 @@ void createEmptyDatabase(const DbLocation &loc, const QString &user, const QStri
     const QByteArray bytes = sql.toUtf8();
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, bytes.constData(), 3, nullptr)) {
         throw DbError(int(isc_sqlcode(status)),
-                      QStringLiteral("Cannot create the database %1: %2").arg(target, statusText(status)));
+                      QStringLiteral("Cannot create the database %1: %2").arg(target, fbStatusText(status)));
     }
     isc_detach_database(status, &db);
     // Building the schema commits hundreds of statements; with forced writes each one waits for
@@ -135,7 +124,7 @@ void setForcedWrites(const DbLocation &loc, const QString &user, const QString &
     dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(on ? 1 : 0));
     if (isc_attach_database(status, 0, name.constData(), &db, short(dpb.size()), dpb.constData()))
         throw DbError(int(isc_sqlcode(status)),
-                      QStringLiteral("Cannot change the write mode of %1: %2").arg(loc.display(), statusText(status)));
+                      QStringLiteral("Cannot change the write mode of %1: %2").arg(loc.display(), fbStatusText(status)));
     isc_detach_database(status, &db);
 }
 

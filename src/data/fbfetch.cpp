@@ -122,9 +122,7 @@ PackedRow PackedRowBuilder::finish()
 
 // ---------------------------------------------------------------- fetching
 
-namespace {
-
-QString statusMessage(const ISC_STATUS *status)
+QString fbStatusText(const intptr_t *status)
 {
     QString msg;
     char buf[1024];
@@ -137,11 +135,13 @@ QString statusMessage(const ISC_STATUS *status)
     return msg;
 }
 
+namespace {
+
 bool failed(const ISC_STATUS *st) { return st[0] == 1 && st[1] != 0; }
 
 [[noreturn]] void raise(const ISC_STATUS *st, const QString &sql)
 {
-    throw DbError(int(isc_sqlcode(st)), statusMessage(st) + QStringLiteral("\n") + sql);
+    throw DbError(int(isc_sqlcode(st)), fbStatusText(st) + QStringLiteral("\n") + sql);
 }
 
 // A descriptor area with buffers for every column or parameter.

@@ -6,6 +6,7 @@
 
 #include <QMetaType>
 #include <QVariant>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct FetchResult
     std::vector<FetchedColumn> columns;
     std::vector<PackedRow> rows;
 };
+
+/// The engine's messages of a client-library status vector, one per line.
+QString fbStatusText(const intptr_t *status);
 
 /// Runs a SELECT with named (:NAME) parameters in a read-committed, read-only transaction of
 /// its own on the connection and fetches every row. Throws DbError with the statement.
