@@ -33,6 +33,31 @@ private slots:
     }
     void cleanupTestCase() { QFile::remove(m_loc.path); }
 
+    void connectionFailuresNameTheServer_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << "localhost" << "not-the-password";
+        QTest::newRow("nothing listening") << "127.0.0.1/3059" << "";
+    }
+    void connectionFailuresNameTheServer()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, password);
+        TDatos datos;
+        ConexionConfig cfg;
+        cfg.host = host;
+        cfg.database = m_loc.path;
+        cfg.password = password;
+        try {
+            datos.abrir(cfg);
+            QFAIL("connected");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(host) && e.message().contains(m_loc.path), qPrintable(e.message()));
+        }
+        QVERIFY(!datos.conectado());
+    }
+
     void twoWorkstationsNeverDrawTheSameNumber()
     {
         const int perThread = 150;
