@@ -1,6 +1,7 @@
 #include "testkit.h"
 
 #include "data/dbcreate.h"
+#include "data/tdatos.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,4 +39,24 @@ QString makeTestDatabase(const QTemporaryDir &dir, const QString &name)
         qFatal("cannot copy the template database to %s", qPrintable(target));
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     return target;
+}
+
+DatosFixture::DatosFixture() = default;
+DatosFixture::~DatosFixture() { cierra(); }
+
+void DatosFixture::abre(const QString &name)
+{
+    cierra();
+    path = makeTestDatabase(dir, name);
+    sink = std::make_unique<ScriptedSink>();
+    datos = std::make_unique<TDatos>();
+    ConexionConfig cfg;
+    cfg.database = path;
+    datos->abrir(cfg);
+}
+
+void DatosFixture::cierra()
+{
+    datos.reset();
+    sink.reset();
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <memory>
 
 /// A new embedded database file holding the installed schema and seed data, in dir. The first
 /// call of a process builds it from the scripts; later calls copy that file.
@@ -61,4 +62,21 @@ public:
     }
     QString last() const { return shown.empty() ? QString() : shown.back().text; }
     void clear() { shown.clear(); }
+};
+
+class TDatos;
+
+/// A data module connected to a fresh test database, with a recording message sink: what most
+/// tests of the record rules and routines start from. Call abre() in init(), cierra() in cleanup().
+class DatosFixture
+{
+public:
+    DatosFixture();
+    ~DatosFixture();
+    void abre(const QString &name = QStringLiteral("t.fdb"));
+    void cierra();
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<ScriptedSink> sink;
+    std::unique_ptr<TDatos> datos;
 };

@@ -10,10 +10,9 @@
 class TestDataset : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QString m_path;
-    std::unique_ptr<ScriptedSink> m_sink;
-    std::unique_ptr<TDatos> m_datos;
+    DatosFixture m_fx;
+    ScriptedSink *m_sink = nullptr;
+    TDatos *m_datos = nullptr;
 
     Database &db() { return m_datos->db(); }
     // A second workstation: another connection on the same file is impossible embedded, so the
@@ -23,18 +22,11 @@ class TestDataset : public QObject
 private slots:
     void init()
     {
-        m_path = makeTestDatabase(m_dir, QStringLiteral("ds.fdb"));
-        m_sink = std::make_unique<ScriptedSink>();
-        m_datos = std::make_unique<TDatos>();
-        ConexionConfig cfg;
-        cfg.database = m_path;
-        m_datos->abrir(cfg);
+        m_fx.abre(QStringLiteral("ds.fdb"));
+        m_sink = m_fx.sink.get();
+        m_datos = m_fx.datos.get();
     }
-    void cleanup()
-    {
-        m_datos.reset();
-        m_sink.reset();
-    }
+    void cleanup() { m_fx.cierra(); }
 
     void scriptSplitting_data()
     {
@@ -375,7 +367,7 @@ private slots:
     {
         TDatos other;
         ConexionConfig cfg;
-        cfg.database = m_dir.filePath(QStringLiteral("nowhere/none.fdb"));
+        cfg.database = m_fx.dir.filePath(QStringLiteral("nowhere/none.fdb"));
         try {
             other.abrir(cfg);
             QFAIL("opened a missing database");

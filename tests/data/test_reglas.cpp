@@ -11,9 +11,9 @@
 class TestReglas : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<ScriptedSink> m_sink;
-    std::unique_ptr<TDatos> m_datos;
+    DatosFixture m_fx;
+    ScriptedSink *m_sink = nullptr;
+    TDatos *m_datos = nullptr;
 
     Database &db() { return m_datos->db(); }
     QVariant one(const QString &sql, const QVariantList &p = {}) { return db().scalar(sql, p); }
@@ -29,18 +29,11 @@ class TestReglas : public QObject
 private slots:
     void init()
     {
-        const QString path = makeTestDatabase(m_dir, QStringLiteral("r.fdb"));
-        m_sink = std::make_unique<ScriptedSink>();
-        m_datos = std::make_unique<TDatos>();
-        ConexionConfig cfg;
-        cfg.database = path;
-        m_datos->abrir(cfg);
+        m_fx.abre(QStringLiteral("r.fdb"));
+        m_sink = m_fx.sink.get();
+        m_datos = m_fx.datos.get();
     }
-    void cleanup()
-    {
-        m_datos.reset();
-        m_sink.reset();
-    }
+    void cleanup() { m_fx.cierra(); }
 
     void newPatientTakesCodeAndHistoryFromTheCounter()
     {
