@@ -89,7 +89,7 @@ void TDatos::creaDatasets()
         {&ZInf, "ZInf", "SELECT * FROM INFORMES", "", "", false, true, false},
         {&ZBscTabla, "ZBscTabla", "SELECT * FROM TABLAS WHERE NOMBRE = :NOMBRE", "", "", false, true, false},
         {&ZColGrid, "ZColGrid",
-         "SELECT * FROM VGRIDS WHERE GRID = :GRID AND USUARIO = :USUARIO ORDER BY VISIBLE,POSICION", "", "", false,
+         "SELECT * FROM VGRIDS WHERE GRID = :GRID AND USUARIO = :USUARIO ORDER BY VISIBLE,POSICION,IDCAMPO", "", "", false,
          true, false},
         {&ZCol, "ZCol", "SELECT * FROM CAMPOS", "", "", false, true, false},
         {&ZEnv, "ZEnv", "SELECT * FROM ENVIOS_DETALLE WHERE ORIGEN = :ID", "ENVIOS_DETALLE", "", false, false,
