@@ -144,7 +144,9 @@ Database::Result Database::run(QSqlQuery &q)
         q.clear();
         throw e;
     }
-    if (q.isSelect() || q.record().count() > 0) {
+    // Only a statement with output columns has rows: asking an EXECUTE BLOCK without outputs
+    // for one crashes the driver.
+    if (q.record().count() > 0) {
         const QSqlRecord rec = q.record();
         const int n = rec.count();
         r.columns.reserve(n);

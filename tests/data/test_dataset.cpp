@@ -327,6 +327,13 @@ private slots:
         QCOMPARE(one(QStringLiteral("SELECT N FROM T_TIPOS WHERE ID = 1")).toDouble(), 1234.567);
     }
 
+    void blocksWithAndWithoutOutput()
+    {
+        db().exec(QStringLiteral("EXECUTE BLOCK AS BEGIN INSERT INTO SECTOR (ID, DESCRIPCION) VALUES (777001, 'x'); END"));
+        QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM SECTOR WHERE ID = 777001")).toInt(), 1);
+        QCOMPARE(one(QStringLiteral("EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN N = 5; SUSPEND; END")).toInt(), 5);
+    }
+
     void conversionErrorsOnTypedText()
     {
         Dataset *z = m_datos->ZFPago;
