@@ -11,7 +11,7 @@ cmake --build "$build" -j"$(nproc)"
 app=${QUELMAR_APP:-app}
 mkdir -p "$app/Data/Reports" "$app/Data/Doc" "$app/Xml" "$app/install"
 cp -f "$build/tools/quelmar-admin" "$app/"
-[ -f "$build/quelmar" ] && cp -f "$build/quelmar" "$app/"
+cp -f "$build/src/app/quelmar" "$app/"
 rm -rf "$app/install/sql" && cp -r install/sql "$app/install/sql"
 if [ -d install/texts ]; then cp -f install/texts/*.xml "$app/"; fi
 if [ -d install/reports ]; then cp -rf install/reports/. "$app/Data/Reports/"; fi
@@ -21,8 +21,4 @@ if [ ! -f "$app/config.ini" ] && [ ! -f "$app/Data/Datos25.fdb" ]; then
   "$app/quelmar-admin" create-db "$app/Data/Datos25.fdb" --demo
 fi
 
-if [ -x "$app/quelmar" ]; then
-  cd "$app" && exec ./quelmar "$@"
-fi
-echo "The demo clinic database is ready in $app/Data/Datos25.fdb."
-echo "The desktop program is not part of this build yet; the administration tool is $app/quelmar-admin."
+cd "$app" && exec ./quelmar "$@"
