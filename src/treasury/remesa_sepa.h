@@ -1,0 +1,21 @@
+#pragma once
+// Gathers one remittance from the database and writes its direct-debit file.
+#include "tnormasepa.h"
+
+#include <QList>
+#include <QString>
+
+/// Writes the direct-debit file of remittance `idRemesa` to `fichero`, reading the settings, the
+/// remittance with its account's IBAN and its invoices through the data module's connection.
+///
+/// The debits follow `ordenFacturas` (invoice `ID`s, the order of the remittance window's grid);
+/// invoices of the remittance missing from the list follow in number order, and ids that are not
+/// in the remittance are ignored. An empty list means number order throughout.
+///
+/// Everything the user must know is shown through the message interface: an unknown remittance
+/// or a database failure (nothing written), text 439 for a remittance without invoices (nothing
+/// written, `idTexto` "439"), the collected warnings (countries that fall back to "ES", debtor
+/// accounts that are no valid IBAN) in one box before writing, and the writer's own messages.
+/// `error` holds why nothing was written when the routine itself stopped. The file only appears
+/// under its name when complete; telling the user where it went (text 613) is the caller's part.
+SepaResultado generaFicheroRemesa(int idRemesa, const QList<int> &ordenFacturas, const QString &fichero);
