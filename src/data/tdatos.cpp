@@ -282,7 +282,7 @@ void TDatos::applyMetadata(Dataset &ds, bool afterOpen)
             if (m.moneda) {
                 f.currency = true;
                 if (afterOpen)
-                    f.editFormat = QStringLiteral("0.00");
+                    f.editFormat = m_formatoMoneda;
             } else if (!m.mascara.isEmpty()) {
                 f.displayFormat = m.mascara;
             }

@@ -64,6 +64,10 @@ public:
     QHash<QString, QString> leeSeccion(const QString &seccion);
     void grabaSeccion(const QString &seccion, const QHash<QString, QString> &valores);
 
+    /// Edit format of money fields, from the system's currency decimals (set at start-up).
+    void setFormatoMoneda(const QString &formato) { m_formatoMoneda = formato; }
+    QString formatoMoneda() const { return m_formatoMoneda; }
+
     /// Settings derived from EMPRESA: code width and price rounding factor.
     void leeAjustes();
     int digitos() const { return m_digitos; }
@@ -109,6 +113,7 @@ private:
     int m_usuario = 0;
     int m_digitos = 5;
     int m_factor = 1000;
+    QString m_formatoMoneda = QStringLiteral("0.00");
     QString m_textError;
     ConexionConfig m_cfg;
     TDatos *m_previous = nullptr;

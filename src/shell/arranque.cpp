@@ -63,6 +63,7 @@ QString conectaDatos(TDatos &datos, const Configuracion &cfg)
 {
     QString motivo;
     try {
+        datos.setFormatoMoneda(cfg.formatoMoneda);
         datos.abrir(cfg.conexion());
     } catch (const DbError &e) {
         motivo = e.message();
