@@ -139,8 +139,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_dataset <database.fdb | host:file>\n");
         return 2;
     }
-    const QString spec = QString::fromLocal8Bit(argv[1]);
-    const DbLocation loc = DbLocation::parse(spec);
+    const QString where = QString::fromLocal8Bit(argv[1]);
+    const DbLocation loc = DbLocation::parse(where);
     const char *sql = "SELECT * FROM CLIENTES";
 
     // Warm the file cache once so neither side pays for the first read of the disk.

@@ -64,16 +64,16 @@ int DbError::displayCode() const
     return m_sqlCode;
 }
 
-DbLocation DbLocation::parse(const QString &spec)
+DbLocation DbLocation::parse(const QString &text)
 {
     DbLocation loc;
-    const int colon = spec.indexOf(QLatin1Char(':'));
-    const int slash = spec.indexOf(QLatin1Char('/'));
+    const int colon = text.indexOf(QLatin1Char(':'));
+    const int slash = text.indexOf(QLatin1Char('/'));
     if (colon > 0 && (slash < 0 || colon < slash)) {
-        loc.host = spec.left(colon);
-        loc.path = spec.mid(colon + 1);
+        loc.host = text.left(colon);
+        loc.path = text.mid(colon + 1);
     } else {
-        loc.path = spec;
+        loc.path = text;
     }
     return loc;
 }

@@ -41,7 +41,7 @@ struct DbLocation
     QString host;
     QString path;
     /// Parses "file" or "host:file" (a drive-less Linux path never contains ':' before '/').
-    static DbLocation parse(const QString &spec);
+    static DbLocation parse(const QString &text);
     QString display() const { return host.isEmpty() ? path : host + QLatin1Char(':') + path; }
 };
 
