@@ -1,0 +1,1162 @@
+#include "tfclientes.h"
+
+#include "data/formato.h"
+#include "data/mensajes.h"
+#include "data/reglas.h"
+#include "data/tdatos.h"
+#include "data/traduccion.h"
+#include "lib01_clientes.h"
+#include "shell/dbcheckbox.h"
+#include "shell/dbdateedit.h"
+#include "shell/dbedit.h"
+#include "shell/dblink.h"
+#include "shell/dblookupcombo.h"
+#include "shell/dbrichedit.h"
+#include "shell/tfprincipal.h"
+
+#include <QAbstractTableModel>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextList>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCli = QStringLiteral("CLIENTES");
+
+// Names, surnames and history numbers are kept in capitals whatever the keyboard does.
+class Mayusculas : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &s, int &) const override
+    {
+        s = s.toUpper();
+        return Acceptable;
+    }
+};
+
+// At most n typed characters (the column itself may be wider, or a number).
+class Longitud : public QValidator
+{
+public:
+    Longitud(int n, QObject *parent) : QValidator(parent), m_n(n) {}
+    State validate(QString &s, int &) const override { return s.size() <= m_n ? Acceptable : Invalid; }
+
+private:
+    int m_n;
+};
+
+QColor colorWindows(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// Simple pictures for the formatting bar, drawn so they look the same on every desktop.
+QIcon iconoAlineacion(int tag)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    const int largos[4] = {12, 8, 12, 6};
+    for (int i = 0; i < 4; ++i) {
+        const int y = 3 + i * 3;
+        int w = tag == 3 ? 12 : largos[i];
+        int x = 2;
+        if (tag == 1) x = 14 - w;
+        if (tag == 2) x = 8 - w / 2;
+        p.drawLine(x, y, x + w, y);
+    }
+    return QIcon(pm);
+}
+
+QIcon iconoVinetas()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 3; ++i) {
+        const int y = 3 + i * 5;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 60, 60));
+        p.drawEllipse(QPointF(3, y), 1.6, 1.6);
+        p.setPen(QPen(QColor(60, 60, 60), 1.5));
+        p.drawLine(7, y, 14, y);
+    }
+    return QIcon(pm);
+}
+
+QToolButton *boton(QWidget *parent, const char *name, const QString &hint, const QIcon &icon = QIcon(),
+                   const QString &text = QString())
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    if (!icon.isNull()) b->setIcon(icon);
+    if (!text.isEmpty()) b->setText(text);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QLabel *etiqueta(const QString &key, QWidget *parent)
+{
+    auto *l = new QLabel(key, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+// The "*" beside a field the metadata marks as required.
+QLabel *marca(const QString &campo, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(campo);
+    l->setProperty("tag", 1);
+    l->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
+    l->setFixedWidth(8);
+    return l;
+}
+
+QWidget *fila(QWidget *parent, std::initializer_list<QWidget *> ws, int estira = 0)
+{
+    auto *w = new QWidget(parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    int i = 0;
+    for (QWidget *x : ws) {
+        x->setParent(w);
+        h->addWidget(x, i == estira ? 1 : 0);
+        ++i;
+    }
+    return w;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The read-only lists of the appointments and sales pages: columns from the grid metadata of
+// this window, cells read where they lie in the dataset.
+
+class ModeloLista : public QAbstractTableModel
+{
+public:
+    struct Col
+    {
+        QString campo;
+        QString titulo;
+        int ancho = 100;
+        QString mascara;
+        int tipo = 0;
+        bool moneda = false;
+    };
+
+    ModeloLista(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), m_ds(ds)
+    {
+        connect(ds, &Dataset::layoutChanged, this, &ModeloLista::recarga);
+    }
+
+    void setColumnas(const QVector<Col> &cols)
+    {
+        beginResetModel();
+        m_cols = cols;
+        endResetModel();
+        recarga();
+    }
+    const QVector<Col> &columnas() const { return m_cols; }
+
+    void recarga()
+    {
+        beginResetModel();
+        m_idx.clear();
+        for (const Col &c : std::as_const(m_cols)) m_idx << (m_ds->isOpen() ? m_ds->fieldIndex(c.campo) : -1);
+        m_filas = m_ds->isOpen() ? m_ds->recordCount() : 0;
+        endResetModel();
+    }
+
+    int columna(const QString &campo) const
+    {
+        for (int i = 0; i < m_cols.size(); ++i)
+            if (m_cols.at(i).campo.compare(campo, Qt::CaseInsensitive) == 0) return i;
+        return -1;
+    }
+
+    QVariant valor(int row, const QString &campo) const
+    {
+        if (!m_ds->isOpen() || row < 0 || row >= m_ds->recordCount()) return QVariant();
+        const int i = m_ds->fieldIndex(campo);
+        return i >= 0 ? m_ds->valueAt(row, i) : QVariant();
+    }
+
+    bool esDecimal(int c) const
+    {
+        const int i = m_idx.value(c, -1);
+        if (i < 0) return false;
+        const int t = m_ds->fieldDef(i).type;
+        return t == QMetaType::Double || t == QMetaType::Float;
+    }
+
+    double suma(int c) const
+    {
+        const int i = m_idx.value(c, -1);
+        double s = 0;
+        if (i < 0) return s;
+        for (int r = 0; r < m_filas; ++r) s += m_ds->valueAt(r, i).toDouble();
+        return s;
+    }
+
+    QString texto(int c, double v) const
+    {
+        const int i = m_idx.value(c, -1);
+        if (i < 0) return QString();
+        FieldDef d = m_ds->fieldDef(i);
+        if (!m_cols.at(c).mascara.isEmpty()) d.displayFormat = m_cols.at(c).mascara;
+        return formatForDisplay(d, v);
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_filas; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_cols.size();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_filas) return QVariant();
+        const int i = m_idx.value(index.column(), -1);
+        if (i < 0) return QVariant();
+        const Col &c = m_cols.at(index.column());
+        const QVariant v = m_ds->valueAt(index.row(), i);
+        const bool flag = c.tipo == 3;
+        switch (role) {
+        case Qt::DisplayRole: {
+            if (flag || c.campo == QLatin1String("COLOR")) return QVariant();
+            FieldDef d = m_ds->fieldDef(i);
+            if (!c.mascara.isEmpty()) d.displayFormat = c.mascara;
+            return formatForDisplay(d, v);
+        }
+        case Qt::CheckStateRole:
+            // A pending document shows its picture instead (painted by the window).
+            if (!flag || (c.campo == QLatin1String("COBRADO") && !v.isNull() && v.toInt() == 0))
+                return QVariant();
+            return v.toInt() == 1 ? Qt::Checked : Qt::Unchecked;
+        case Qt::TextAlignmentRole: {
+            const int t = m_ds->fieldDef(i).type;
+            const bool num = t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int ||
+                             t == QMetaType::LongLong || t == QMetaType::Short;
+            return int((num ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        case Qt::UserRole:
+            return v;
+        default:
+            return QVariant();
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_cols.size())
+            return m_cols.at(section).titulo;
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    Dataset *m_ds;
+    QVector<Col> m_cols;
+    QVector<int> m_idx;
+    int m_filas = 0;
+};
+
+namespace {
+
+// The columns a grid of this window shows: the visible columns of its metadata, or the given
+// ones when the database describes no such grid.
+QVector<ModeloLista::Col> columnasGrid(const QString &grid, const QVector<ModeloLista::Col> &defecto)
+{
+    QVector<ModeloLista::Col> out;
+    try {
+        const auto r = Datos()->db().exec(
+            QStringLiteral("SELECT c.CAMPO, c.TITULO, c.ANCHO, c.VISIBLE, c.MASCARA, c.TIPO, c.MONEDA "
+                           "FROM GRIDS g JOIN CAMPOS c ON c.IDTABLA = g.IDTABLA "
+                           "WHERE g.FORMULARIO = ? AND g.GRID = ? ORDER BY c.ID"),
+            {QStringLiteral("FClientes"), grid});
+        for (const auto &row : r.rows) {
+            if (row.value(3).toInt() != 1) continue;
+            ModeloLista::Col c;
+            c.campo = dbText(row.value(0)).trimmed();
+            c.titulo = buscaTraduccion(dbText(row.value(1)).trimmed());
+            c.ancho = row.value(2).toInt() > 0 ? row.value(2).toInt() : 100;
+            c.mascara = dbText(row.value(4));
+            c.tipo = row.value(5).toInt();
+            c.moneda = row.value(6).toInt() == 1;
+            out << c;
+        }
+    } catch (const DbError &) {
+        // Without metadata the designed columns stand.
+    }
+    if (out.isEmpty()) {
+        out = defecto;
+        for (auto &c : out) c.titulo = buscaTraduccion(c.titulo);
+    }
+    return out;
+}
+
+void ajustaColumnas(QTableView *v, const ModeloLista *m)
+{
+    for (int i = 0; i < m->columnas().size(); ++i) v->setColumnWidth(i, m->columnas().at(i).ancho);
+}
+
+// The category colour of an appointment, inset 2 pixels, in the colour column.
+class DelegadoColor : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(p, opt, index);
+        const QVariant v = index.data(Qt::UserRole);
+        QColor c = Qt::white;
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        if (!v.isNull() && ok && n >= 0 && n <= 9 && Datos()) c = colorWindows(Datos()->categoriaColor[size_t(n)]);
+        p->fillRect(opt.rect.adjusted(2, 2, -2, -2), c);
+    }
+};
+
+// A sales document not yet collected shows the pending picture at the left of a cleared cell.
+class DelegadoCobrado : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
+    {
+        const QVariant v = index.data(Qt::UserRole);
+        if (v.isNull() || v.toInt() != 0) {
+            QStyledItemDelegate::paint(p, opt, index);
+            return;
+        }
+        QStyleOptionViewItem o = opt;
+        initStyleOption(&o, index);
+        o.text.clear();
+        QStyledItemDelegate::paint(p, o, QModelIndex());
+        p->fillRect(opt.rect, opt.state & QStyle::State_Selected ? opt.palette.highlight() : opt.palette.base());
+        const int lado = qMin(16, opt.rect.height() - 2);
+        const QPixmap pm = TFPrincipal::imagen(QStringLiteral("imgPendiente")).pixmap(lado, lado);
+        p->drawPixmap(opt.rect.left() + 2, opt.rect.top() + (opt.rect.height() - lado) / 2, pm);
+    }
+};
+
+QTableView *creaGrid(QWidget *parent, const char *name, ModeloLista *m)
+{
+    auto *v = new QTableView(parent);
+    v->setObjectName(QLatin1String(name));
+    v->setModel(m);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setAlternatingRowColors(true);
+    v->verticalHeader()->setDefaultSectionSize(22);
+    v->verticalHeader()->hide();
+    v->horizontalHeader()->setStretchLastSection(true);
+    v->horizontalHeader()->setHighlightSections(false);
+    return v;
+}
+
+} // namespace
+
+bool abreAgenda(int id)
+{
+    Dataset *z = Datos()->ZAgenCli;
+    z->reopen(QStringLiteral("SELECT * FROM VAGENDA WHERE FICHA = ") + QString::number(id));
+    return !z->isEmpty();
+}
+
+bool abreVentas(int id, bool presupuestos)
+{
+    Dataset *z = Datos()->ZVentas;
+    z->reopen(QStringLiteral("SELECT * FROM VVENTAS WHERE ORIGEN = ") + QString::number(id) +
+              QStringLiteral(" AND TIPO = ") + sqlQuote(presupuestos ? QStringLiteral("PV") : QStringLiteral("FV")));
+    return !z->isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const QStringList &TFClientes::columnasNotas()
+{
+    static const QStringList c = {QStringLiteral("OBSERVACIONES"), QStringLiteral("ANTECEDENTES"),
+                                  QStringLiteral("ENF_ACTUALES"),  QStringLiteral("EXPLORACION"),
+                                  QStringLiteral("PRU_COMP"),      QStringLiteral("JUICIO"),
+                                  QStringLiteral("TRATAMIENTO"),   QStringLiteral("EVOLUCION")};
+    return c;
+}
+
+TFClientes::TFClientes(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli)
+{
+    setObjectName(QStringLiteral("FClientes"));
+    setWindowTitle(QStringLiteral("100"));
+    resize(860, 640);
+
+    m_modAgenda = new ModeloLista(Datos()->ZAgenCli, this);
+    m_modVentas = new ModeloLista(Datos()->ZVentas, this);
+
+    creaCabecera();
+    creaGeneral();
+    creaNotas();
+    creaAgenda();
+    creaVentas();
+
+    btDoc = new QPushButton(QStringLiteral("544"), Panel1);
+    btDoc->setObjectName(QStringLiteral("btDoc"));
+    btDoc->setToolTip(QStringLiteral("544"));
+    btDoc->setIcon(TFPrincipal::imagen(QStringLiteral("imgDoc")));
+    btDoc->setAutoDefault(false);
+    btDoc->setVisible(false);
+    // The document store of a record is a later part of the program.
+    btDoc->setEnabled(false);
+    if (auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout())) bar->insertWidget(0, btDoc);
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TFClientes::paginaCambiada);
+    connect(m_cli, &Dataset::stateChanged, this, &TFClientes::actualizaEstado);
+    connect(m_cli, &Dataset::layoutChanged, this, &TFClientes::actualizaPaginas);
+    connect(m_cli, &Dataset::recordChanged, this, [this](int f) {
+        if (f < 0) {
+            actualizaPaginas();
+            refrescaEdad();
+        } else if (f == m_cli->fieldIndex(QStringLiteral("FECHANAC"))) {
+            refrescaEdad();
+        }
+    });
+
+    traduceVentana();
+    // Translation selects the first item of every combo; the list starts on invoices anyway.
+    cbTipo->setCurrentIndex(0);
+    PageControl1->setCurrentWidget(pgGen);
+    setActiveSource(m_cli);
+    actualizaEstado();
+}
+
+TFClientes::~TFClientes() = default;
+
+void TFClientes::creaCabecera()
+{
+    pnCabecera = new QFrame(this);
+    pnCabecera->setObjectName(QStringLiteral("pnCabecera"));
+    static_cast<QFrame *>(pnCabecera)->setFrameShape(QFrame::StyledPanel);
+
+    DBNombre = new DBEdit(m_cli, QStringLiteral("NOM"), pnCabecera);
+    DBNombre->setObjectName(QStringLiteral("DBNombre"));
+    DBApellidos = new DBEdit(m_cli, QStringLiteral("APE"), pnCabecera);
+    DBApellidos->setObjectName(QStringLiteral("DBApellidos"));
+    DBCod = new DBEdit(m_cli, QStringLiteral("HISTORIA"), pnCabecera);
+    DBCod->setObjectName(QStringLiteral("DBCod"));
+    DBCod->setMaximumWidth(110);
+    DBCod->setStyleSheet(QStringLiteral("QLineEdit { background: #e4e4e4; }"));
+    for (DBEdit *e : {DBNombre, DBApellidos, DBCod}) {
+        e->setValidator(new Mayusculas(e));
+        QFont f = e->font();
+        f.setBold(true);
+        e->setFont(f);
+    }
+    btCfg = boton(pnCabecera, "btCfg", QStringLiteral("2028"), QIcon::fromTheme(QStringLiteral("preferences-system")),
+                  QStringLiteral("…"));
+    btCfg->setAutoRaise(false);
+    connect(btCfg, &QToolButton::clicked, this, &TFClientes::btCfgClick);
+
+    auto *g = new QGridLayout(pnCabecera);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->setHorizontalSpacing(6);
+    g->addWidget(new QLabel(QStringLiteral("51"), pnCabecera), 0, 0);
+    g->addWidget(marca(QStringLiteral("NOM"), pnCabecera), 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("255"), pnCabecera), 0, 2);
+    g->addWidget(marca(QStringLiteral("APE"), pnCabecera), 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("2000"), pnCabecera), 0, 4);
+    g->addWidget(DBNombre, 1, 0, 1, 2);
+    g->addWidget(DBApellidos, 1, 2, 1, 2);
+    g->addWidget(fila(pnCabecera, {DBCod, btCfg}), 1, 4);
+    g->setColumnStretch(0, 2);
+    g->setColumnStretch(2, 3);
+
+    if (auto *lay = qobject_cast<QVBoxLayout *>(layout())) lay->insertWidget(0, pnCabecera);
+}
+
+void TFClientes::creaGeneral()
+{
+    TDatos *d = Datos();
+    pgGen = new QWidget;
+    pgGen->setObjectName(QStringLiteral("pgGen"));
+    PageControl1->addTab(pgGen, QStringLiteral("163"));
+
+    auto *grupo = new QGroupBox(QStringLiteral("133"), pgGen);
+    DBCheckBox1 = new DBCheckBox(m_cli, QStringLiteral("ACTIVO"), grupo);
+    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
+    DBCheckBox1->setText(QStringLiteral("2003"));
+    DBDni = new DBEdit(m_cli, QStringLiteral("CIF"), grupo);
+    DBDni->setObjectName(QStringLiteral("DBDni"));
+    DBDni->setValidator(new Mayusculas(DBDni));
+
+    auto lookup = [&](const char *name, const char *campo, Dataset *lista, const char *clave, const char *texto) {
+        auto *c = new DBLookupCombo(grupo);
+        c->setObjectName(QLatin1String(name));
+        c->setDataSource(m_cli, QLatin1String(campo));
+        c->setListSource(lista, QLatin1String(clave), QLatin1String(texto));
+        c->setEmptyText(QStringLiteral("76"));
+        c->setMinimumWidth(160);
+        return c;
+    };
+    JvDBProfesion = lookup("JvDBProfesion", "SECTOR", d->ZSector, "ID", "DESCRIPCION");
+    JvDBLookupCombo4 = lookup("JvDBLookupCombo4", "CIASEG", d->ZBscSeguro, "ID", "NOMBRE");
+    JvDBEnviado = lookup("JvDBEnviado", "ENVIADO_POR", d->ZEnviado, "ID", "DESCRIPCION");
+    for (DBLookupCombo *c : {JvDBProfesion, JvDBLookupCombo4, JvDBEnviado})
+        connect(c, &DBLookupCombo::aboutToShowPopup, this, [] {
+            try {
+                if (Datos()->ZSector->isOpen()) Datos()->ZSector->refresh();
+            } catch (const DbError &) {
+            }
+        });
+
+    // The reference windows these buttons open are not part of the program yet.
+    const QIcon ref = QIcon::fromTheme(QStringLiteral("document-open"));
+    btSector = boton(grupo, "btSector", QStringLiteral("62"), ref, QStringLiteral("…"));
+    btEnviado = boton(grupo, "btEnviado", QStringLiteral("2027"), ref, QStringLiteral("…"));
+    btSector->setEnabled(false);
+    btEnviado->setEnabled(false);
+
+    dtFecNac = new DBDateEdit(m_cli, QStringLiteral("FECHANAC"), grupo);
+    dtFecNac->setObjectName(QStringLiteral("dtFecNac"));
+    dtFecNac->setMaximumWidth(130);
+    dtFecAlta = new DBDateEdit(m_cli, QStringLiteral("FECHAALTA"), grupo);
+    dtFecAlta->setObjectName(QStringLiteral("dtFecAlta"));
+    dtFecAlta->setMaximumWidth(130);
+    LEdad = new QLabel(grupo);
+    LEdad->setObjectName(QStringLiteral("LEdad"));
+    LEdad->setMinimumWidth(70);
+    QFont fe = LEdad->font();
+    fe.setBold(true);
+    LEdad->setFont(fe);
+    connect(dtFecNac, &QLineEdit::editingFinished, this, [this] {
+        if (m_cli->isEditing()) refrescaEdad();
+    });
+
+    auto *g = new QGridLayout(grupo);
+    g->setHorizontalSpacing(8);
+    g->addWidget(DBCheckBox1, 0, 1);
+    g->addWidget(etiqueta(QStringLiteral("50"), grupo), 1, 0);
+    g->addWidget(DBDni, 1, 1);
+    g->addWidget(etiqueta(QStringLiteral("5066"), grupo), 1, 2);
+    g->addWidget(fila(grupo, {dtFecNac, LEdad}, 1), 1, 3);
+    g->addWidget(etiqueta(QStringLiteral("62"), grupo), 2, 0);
+    g->addWidget(fila(grupo, {JvDBProfesion, btSector}), 2, 1);
+    g->addWidget(etiqueta(QStringLiteral("68"), grupo), 2, 2);
+    g->addWidget(dtFecAlta, 2, 3, Qt::AlignLeft);
+    g->addWidget(etiqueta(QStringLiteral("2002"), grupo), 3, 0);
+    g->addWidget(JvDBLookupCombo4, 3, 1);
+    g->addWidget(etiqueta(QStringLiteral("2027"), grupo), 3, 2);
+    g->addWidget(fila(grupo, {JvDBEnviado, btEnviado}), 3, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+
+    // Address.
+    Pag2 = new QTabWidget(pgGen);
+    Pag2->setObjectName(QStringLiteral("Pag2"));
+    pgDomicilio = new QWidget;
+    pgDomicilio->setObjectName(QStringLiteral("pgDomicilio"));
+    Pag2->addTab(pgDomicilio, QStringLiteral("82"));
+    auto edit = [this](QWidget *p, const char *name, const char *campo) {
+        auto *e = new DBEdit(m_cli, QLatin1String(campo), p);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    DBDomicilio = edit(pgDomicilio, "DBDomicilio", "DOMICILIO");
+    DBPoblacion = edit(pgDomicilio, "DBPoblacion", "POBLACION");
+    DBCdPostal = edit(pgDomicilio, "DBCdPostal", "CDPOSTAL");
+    DBCdPostal->setMaximumWidth(90);
+    DBTelefonos = edit(pgDomicilio, "DBTelefonos", "TELEFONOS");
+    DBFax = edit(pgDomicilio, "DBFax", "FAX");
+    DBEmail = edit(pgDomicilio, "DBEmail", "EMAIL");
+    DBMovil = edit(pgDomicilio, "DBMovil", "MOVIL");
+    JvDBProvincia = new DBLookupCombo(pgDomicilio);
+    JvDBProvincia->setObjectName(QStringLiteral("JvDBProvincia"));
+    JvDBProvincia->setDataSource(m_cli, QStringLiteral("PROVINCIA"));
+    JvDBProvincia->setListSource(d->ZProvincia, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
+    JvDBProvincia->setEmptyText(QStringLiteral("76"));
+    JvDBPais = new DBLookupCombo(pgDomicilio);
+    JvDBPais->setObjectName(QStringLiteral("JvDBPais"));
+    JvDBPais->setDataSource(m_cli, QStringLiteral("PAIS"));
+    JvDBPais->setListSource(d->ZPais, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
+    JvDBPais->setEmptyText(QStringLiteral("76"));
+    SpeedButton1 = boton(pgDomicilio, "SpeedButton1", QStringLiteral("61"),
+                         TFPrincipal::imagen(QStringLiteral("imgMail")));
+    // Mail leaves the program through the mail subsystem, which comes later.
+    SpeedButton1->setEnabled(false);
+
+    auto *ga = new QGridLayout(pgDomicilio);
+    ga->setHorizontalSpacing(8);
+    ga->addWidget(etiqueta(QStringLiteral("52"), pgDomicilio), 0, 0);
+    ga->addWidget(DBDomicilio, 0, 1, 1, 3);
+    ga->addWidget(etiqueta(QStringLiteral("56"), pgDomicilio), 1, 0);
+    ga->addWidget(DBCdPostal, 1, 1, Qt::AlignLeft);
+    ga->addWidget(etiqueta(QStringLiteral("53"), pgDomicilio), 1, 2);
+    ga->addWidget(DBPoblacion, 1, 3);
+    ga->addWidget(etiqueta(QStringLiteral("57"), pgDomicilio), 2, 0);
+    ga->addWidget(JvDBProvincia, 2, 1);
+    ga->addWidget(etiqueta(QStringLiteral("253"), pgDomicilio), 2, 2);
+    ga->addWidget(fila(pgDomicilio, {JvDBPais, marca(QStringLiteral("PAIS"), pgDomicilio)}), 2, 3);
+    ga->addWidget(etiqueta(QStringLiteral("58"), pgDomicilio), 3, 0);
+    ga->addWidget(DBTelefonos, 3, 1);
+    ga->addWidget(etiqueta(QStringLiteral("60"), pgDomicilio), 3, 2);
+    ga->addWidget(DBMovil, 3, 3);
+    ga->addWidget(etiqueta(QStringLiteral("59"), pgDomicilio), 4, 0);
+    ga->addWidget(DBFax, 4, 1);
+    ga->addWidget(etiqueta(QStringLiteral("61"), pgDomicilio), 4, 2);
+    ga->addWidget(fila(pgDomicilio, {DBEmail, SpeedButton1}), 4, 3);
+    ga->setColumnStretch(1, 1);
+    ga->setColumnStretch(3, 2);
+    ga->setRowStretch(5, 1);
+
+    // Payment data.
+    pgMasDatos = new QWidget;
+    pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));
+    Pag2->addTab(pgMasDatos, QStringLiteral("132"));
+    JvDBFPago = new DBLookupCombo(pgMasDatos);
+    JvDBFPago->setObjectName(QStringLiteral("JvDBFPago"));
+    JvDBFPago->setDataSource(m_cli, QStringLiteral("FORMAPAGO"));
+    JvDBFPago->setListSource(d->ZFPago, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
+    JvDBFPago->setEmptyText(QStringLiteral("76"));
+    btFPago = boton(pgMasDatos, "btFPago", QStringLiteral("65"), ref, QStringLiteral("…"));
+    btFPago->setEnabled(false);
+    JvDBAgente = new DBLookupCombo(pgMasDatos);
+    JvDBAgente->setObjectName(QStringLiteral("JvDBAgente"));
+    JvDBAgente->setDataSource(m_cli, QStringLiteral("AGENTE"));
+    JvDBAgente->setListSource(d->ZAgentes, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
+    JvDBAgente->setEmptyText(QStringLiteral("76"));
+    btAgente = boton(pgMasDatos, "btAgente", QStringLiteral("5013"), ref, QStringLiteral("…"));
+    btAgente->setEnabled(false);
+    DBBanco = edit(pgMasDatos, "DBBanco", "BANCO");
+    DBDescuento = edit(pgMasDatos, "DBDescuento", "DESCUENTO");
+    DBDescuento->setValidator(new Longitud(6, DBDescuento));
+    DBDescuento->setMaximumWidth(90);
+    DBIban = edit(pgMasDatos, "DBIban", "IBAN");
+    DBIban->setValidator(new Mayusculas(DBIban));
+
+    auto *gm = new QGridLayout(pgMasDatos);
+    gm->setHorizontalSpacing(8);
+    gm->addWidget(etiqueta(QStringLiteral("65"), pgMasDatos), 0, 0);
+    gm->addWidget(fila(pgMasDatos, {JvDBFPago, btFPago}), 0, 1);
+    gm->addWidget(etiqueta(QStringLiteral("167"), pgMasDatos), 0, 2);
+    gm->addWidget(DBDescuento, 0, 3, Qt::AlignLeft);
+    gm->addWidget(etiqueta(QStringLiteral("63"), pgMasDatos), 1, 0);
+    gm->addWidget(DBBanco, 1, 1);
+    gm->addWidget(etiqueta(QStringLiteral("610"), pgMasDatos), 1, 2);
+    gm->addWidget(DBIban, 1, 3);
+    gm->addWidget(etiqueta(QStringLiteral("5013"), pgMasDatos), 2, 0);
+    gm->addWidget(fila(pgMasDatos, {JvDBAgente, btAgente}), 2, 1);
+    gm->setColumnStretch(1, 1);
+    gm->setColumnStretch(3, 1);
+    gm->setRowStretch(3, 1);
+
+    auto *v = new QVBoxLayout(pgGen);
+    v->addWidget(grupo);
+    v->addWidget(Pag2, 1);
+}
+
+void TFClientes::creaNotas()
+{
+    pgDoc = new QWidget;
+    pgDoc->setObjectName(QStringLiteral("pgDoc"));
+    PageControl1->addTab(pgDoc, QStringLiteral("165"));
+
+    // One button per note; they never take the focus, so the editor keeps what it holds until
+    // the pending-change question has been answered.
+    grNotas = new QButtonGroup(this);
+    grNotas->setExclusive(true);
+    auto *barraNotas = new QWidget(pgDoc);
+    auto *hn = new QHBoxLayout(barraNotas);
+    hn->setContentsMargins(0, 0, 0, 0);
+    hn->setSpacing(2);
+    const char *nombres[8] = {"btObs", "btAnte", "btEnf", "btExp", "btPru", "btJuicio", "btTrat", "btEvo"};
+    const char *textos[8] = {"69", "5017", "5053", "5058", "5126", "5103", "5159", "5057"};
+    QToolButton **botones[8] = {&btObs, &btAnte, &btEnf, &btExp, &btPru, &btJuicio, &btTrat, &btEvo};
+    for (int i = 0; i < 8; ++i) {
+        auto *b = new QToolButton(barraNotas);
+        b->setObjectName(QLatin1String(nombres[i]));
+        b->setText(QLatin1String(textos[i]));
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        grNotas->addButton(b, i);
+        hn->addWidget(b);
+        *botones[i] = b;
+    }
+    btObs->setChecked(true);
+    connect(grNotas, &QButtonGroup::idClicked, this, [this](int id) {
+        if (!cambiaNota(columnasNotas().at(id))) {
+            const int actual = int(columnasNotas().indexOf(m_nota));
+            if (QAbstractButton *b = grNotas->button(actual)) b->setChecked(true);
+        }
+    });
+
+    // Formatting bar.
+    auto *barra = new QWidget(pgDoc);
+    auto *hf = new QHBoxLayout(barra);
+    hf->setContentsMargins(0, 0, 0, 0);
+    hf->setSpacing(2);
+    cbFuente = new QFontComboBox(barra);
+    cbFuente->setObjectName(QStringLiteral("cbFuente"));
+    cbFuente->setFocusPolicy(Qt::ClickFocus);
+    cbFuente->setMaximumWidth(220);
+    spTamano = new QSpinBox(barra);
+    spTamano->setObjectName(QStringLiteral("spTamano"));
+    spTamano->setRange(0, 96);
+    spTamano->setFocusPolicy(Qt::ClickFocus);
+    auto estilo = [barra](const char *name, const char *hint, const QString &letra, int prop) {
+        auto *b = boton(barra, name, QLatin1String(hint), QIcon(), letra);
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        QFont f = b->font();
+        if (prop == 1) f.setBold(true);
+        if (prop == 2) f.setItalic(true);
+        if (prop == 4) f.setUnderline(true);
+        b->setFont(f);
+        b->setFixedWidth(26);
+        return b;
+    };
+    btNegrita = estilo("btNegrita", "578", QStringLiteral("N"), 1);
+    btCursiva = estilo("btCursiva", "579", QStringLiteral("K"), 2);
+    btSubrayado = estilo("btSubrayado", "580", QStringLiteral("S"), 4);
+    auto alinea = [barra](const char *name, const char *hint, int tag) {
+        auto *b = boton(barra, name, QLatin1String(hint), iconoAlineacion(tag));
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setProperty("tag", tag);
+        return b;
+    };
+    btIzquierda = alinea("btIzquierda", "582", 0);
+    btDerecha = alinea("btDerecha", "584", 1);
+    btCentro = alinea("btCentro", "583", 2);
+    btJustificar = alinea("btJustificar", "585", 3);
+    auto *grAlinea = new QButtonGroup(this);
+    for (QToolButton *b : {btIzquierda, btDerecha, btCentro, btJustificar}) grAlinea->addButton(b, b->property("tag").toInt());
+    btVinetas = boton(barra, "btVinetas", QStringLiteral("586"), iconoVinetas());
+    btVinetas->setCheckable(true);
+    btVinetas->setFocusPolicy(Qt::NoFocus);
+
+    hf->addWidget(cbFuente);
+    hf->addWidget(spTamano);
+    hf->addSpacing(8);
+    for (QToolButton *b : {btNegrita, btCursiva, btSubrayado}) hf->addWidget(b);
+    hf->addSpacing(8);
+    for (QToolButton *b : {btIzquierda, btCentro, btDerecha, btJustificar}) hf->addWidget(b);
+    hf->addSpacing(8);
+    hf->addWidget(btVinetas);
+    hf->addStretch();
+
+    Editor = new DBRichEdit(pgDoc);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    m_nota = columnasNotas().first();
+    Editor->setDataSource(m_cli, m_nota);
+
+    connect(cbFuente, &QFontComboBox::currentFontChanged, this, [this](const QFont &f) {
+        aplicaFormato([&f](QTextCharFormat &c) { c.setFontFamilies({f.family()}); });
+    });
+    connect(spTamano, qOverload<int>(&QSpinBox::valueChanged), this, [this](int n) {
+        if (n <= 0) return;
+        aplicaFormato([n](QTextCharFormat &c) { c.setFontPointSize(n); });
+    });
+    connect(btNegrita, &QToolButton::toggled, this, [this](bool on) {
+        aplicaFormato([on](QTextCharFormat &c) { c.setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    });
+    connect(btCursiva, &QToolButton::toggled, this,
+            [this](bool on) { aplicaFormato([on](QTextCharFormat &c) { c.setFontItalic(on); }); });
+    connect(btSubrayado, &QToolButton::toggled, this,
+            [this](bool on) { aplicaFormato([on](QTextCharFormat &c) { c.setFontUnderline(on); }); });
+    connect(grAlinea, &QButtonGroup::idClicked, this, &TFClientes::aplicaAlineacion);
+    connect(btVinetas, &QToolButton::toggled, this, &TFClientes::aplicaVinetas);
+    connect(Editor, &QTextEdit::currentCharFormatChanged, this, &TFClientes::actualizaBarra);
+    connect(Editor, &QTextEdit::cursorPositionChanged, this, &TFClientes::actualizaBarra);
+
+    auto *v = new QVBoxLayout(pgDoc);
+    v->addWidget(barraNotas);
+    v->addWidget(barra);
+    v->addWidget(Editor, 1);
+    actualizaBarra();
+}
+
+void TFClientes::creaAgenda()
+{
+    pgAgenda = new QWidget;
+    pgAgenda->setObjectName(QStringLiteral("pgAgenda"));
+    PageControl1->addTab(pgAgenda, QStringLiteral("182"));
+
+    m_modAgenda->setColumnas(columnasGrid(
+        QStringLiteral("smDBGridAgenda"),
+        {{QStringLiteral("COLOR"), QStringLiteral("581"), 30, {}, 4, false},
+         {QStringLiteral("FECHA"), QStringLiteral("108"), 85, QStringLiteral("dd/mm/yyyy"), 12, false},
+         {QStringLiteral("INICIO"), QStringLiteral("241"), 50, QStringLiteral("hh:nn"), 14, false},
+         {QStringLiteral("DESCRIPCION"), QStringLiteral("70"), 220, {}, 9, false},
+         {QStringLiteral("TOTAL"), QStringLiteral("298"), 90, QStringLiteral(",0.00"), 8, true}}));
+    smDBGridAgenda = creaGrid(pgAgenda, "smDBGridAgenda", m_modAgenda);
+    const int color = m_modAgenda->columna(QStringLiteral("COLOR"));
+    if (color >= 0) smDBGridAgenda->setItemDelegateForColumn(color, new DelegadoColor(smDBGridAgenda));
+    ajustaColumnas(smDBGridAgenda, m_modAgenda);
+
+    // Appointments are booked, changed and deleted in the appointment dialog, which comes later.
+    btAddAgen = boton(pgAgenda, "btAddAgen", QStringLiteral("10"), QIcon::fromTheme(QStringLiteral("list-add")),
+                      QStringLiteral("+"));
+    btEditAgen = boton(pgAgenda, "btEditAgen", QStringLiteral("11"),
+                       QIcon::fromTheme(QStringLiteral("document-edit")), QStringLiteral("✎"));
+    btDelAgen = boton(pgAgenda, "btDelAgen", QStringLiteral("12"), QIcon::fromTheme(QStringLiteral("list-remove")),
+                      QStringLiteral("−"));
+    btRefreshAgen = boton(pgAgenda, "btRefreshAgen", QStringLiteral("13"),
+                          QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("⟳"));
+    for (QToolButton *b : {btAddAgen, btEditAgen, btDelAgen, btRefreshAgen})
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btAddAgen->setEnabled(false);
+    btEditAgen->setEnabled(false);
+    btDelAgen->setEnabled(false);
+    connect(btRefreshAgen, &QToolButton::clicked, this, &TFClientes::cargaAgenda);
+
+    auto *barra = new QHBoxLayout;
+    barra->addWidget(btAddAgen);
+    barra->addWidget(btEditAgen);
+    barra->addWidget(btDelAgen);
+    barra->addStretch();
+    barra->addWidget(btRefreshAgen);
+    auto *v = new QVBoxLayout(pgAgenda);
+    v->addLayout(barra);
+    v->addWidget(smDBGridAgenda, 1);
+}
+
+void TFClientes::creaVentas()
+{
+    pgVentas = new QWidget;
+    pgVentas->setObjectName(QStringLiteral("pgVentas"));
+    PageControl1->addTab(pgVentas, QStringLiteral("40"));
+
+    cbTipo = new QComboBox(pgVentas);
+    cbTipo->setObjectName(QStringLiteral("cbTipo"));
+    cbTipo->addItem(QStringLiteral("40"));
+    cbTipo->addItem(QStringLiteral("41"));
+    cbTipo->setMinimumWidth(160);
+    connect(cbTipo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        if (PageControl1->currentWidget() == pgVentas) cargaVentas();
+    });
+
+    m_modVentas->setColumnas(columnasGrid(
+        QStringLiteral("smDBGridVentas"),
+        {{QStringLiteral("COBRADO"), QStringLiteral("5006"), 60, {}, 3, false},
+         {QStringLiteral("NUMDOCU"), QStringLiteral("43"), 100, {}, 9, false},
+         {QStringLiteral("FECHA"), QStringLiteral("108"), 85, QStringLiteral("dd/mm/yyyy"), 12, false},
+         {QStringLiteral("TOTAL"), QStringLiteral("298"), 90, QStringLiteral(",0.00"), 8, true}}));
+    smDBGridVentas = creaGrid(pgVentas, "smDBGridVentas", m_modVentas);
+    const int cobrado = m_modVentas->columna(QStringLiteral("COBRADO"));
+    if (cobrado >= 0) smDBGridVentas->setItemDelegateForColumn(cobrado, new DelegadoCobrado(smDBGridVentas));
+    ajustaColumnas(smDBGridVentas, m_modVentas);
+
+    // Quotes and invoices open in their own windows, which come later.
+    btOpenVenta = boton(pgVentas, "btOpenVenta", QStringLiteral("333"),
+                        QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("333"));
+    btOpenVenta->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btOpenVenta->setEnabled(false);
+
+    lbTotales = new QLabel(pgVentas);
+    lbTotales->setObjectName(QStringLiteral("lbTotales"));
+    lbTotales->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbTotales->setFrameShape(QFrame::StyledPanel);
+    lbTotales->setMinimumHeight(24);
+
+    auto *barra = new QHBoxLayout;
+    barra->addWidget(cbTipo);
+    barra->addWidget(btOpenVenta);
+    barra->addStretch();
+    auto *v = new QVBoxLayout(pgVentas);
+    v->addLayout(barra);
+    v->addWidget(smDBGridVentas, 1);
+    v->addWidget(lbTotales);
+}
+
+int TFClientes::idPaciente() const
+{
+    if (!m_cli->isOpen() || m_cli->isEmpty()) return -1;
+    const Field f = m_cli->field(QStringLiteral("ID"));
+    return f.isNull() ? -1 : f.asInteger();
+}
+
+void TFClientes::actualizaEstado()
+{
+    const bool insertando = m_cli->state() == DsState::Insert;
+    DBCod->setReadOnly(!insertando);
+    btDoc->setVisible(!insertando && m_cli->isOpen());
+    actualizaPaginas();
+}
+
+void TFClientes::actualizaPaginas()
+{
+    const bool insertando = m_cli->state() == DsState::Insert;
+    for (QWidget *p : {pgDoc, pgAgenda, pgVentas}) {
+        const int i = PageControl1->indexOf(p);
+        if (i >= 0) PageControl1->setTabVisible(i, !insertando);
+    }
+}
+
+void TFClientes::refrescaEdad()
+{
+    if (!m_cli->isOpen() || m_cli->isEmpty()) {
+        LEdad->clear();
+        return;
+    }
+    const QDate nac = m_cli->field(QStringLiteral("FECHANAC")).asDate();
+    if (!nac.isValid()) {
+        LEdad->clear();
+        return;
+    }
+    LEdad->setText(QString::number(calcEdad(nac)) + QLatin1Char(' ') + buscaTraduccion(290));
+}
+
+void TFClientes::formShow()
+{
+    TMyForm::formShow();
+    TDatos *d = Datos();
+    try {
+        if (d->ZBscSeguro->isOpen())
+            d->ZBscSeguro->refresh();
+        else
+            d->ZBscSeguro->open();
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+    }
+    refrescaEdad();
+    PageControl1->setCurrentWidget(pgGen);
+    Pag2->setCurrentWidget(pgDomicilio);
+    if (m_cli->isOpen() && !m_cli->isEmpty()) {
+        try {
+            buscaProvincias(m_cli->field(QStringLiteral("PAIS")).asString());
+        } catch (const DbError &e) {
+            MostrarError(buscaTraduccion(96), e.message());
+        }
+    }
+    m_grupoOrigen = 100;
+    actualizaEstado();
+    if (m_cli->isEditing()) DBNombre->setFocus(Qt::OtherFocusReason);
+}
+
+void TFClientes::btOkClick()
+{
+    if (!m_cli->isEditing()) return;
+    if (actualizaRegistro()) m_cli->post();
+    refrescaEdad();
+}
+
+void TFClientes::btNoClick()
+{
+    TMyForm::btNoClick();
+    if (m_cli->isEditing()) m_cli->cancel();
+}
+
+void TFClientes::btNuevoClick()
+{
+    PageControl1->setCurrentWidget(pgGen);
+    try {
+        nuevoCli();
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+        return;
+    }
+    DBDni->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFClientes::formCloseQuery()
+{
+    if (!TMyForm::formCloseQuery()) return false;
+    // The lists of this window are not left behind for the next patient.
+    for (Dataset *z : {Datos()->ZAgenCli, Datos()->ZVentas}) z->clearFilter();
+    Datos()->ZEnv->close();
+    return true;
+}
+
+void TFClientes::btCfgClick()
+{
+    Dataset *emp = Datos()->ZEmp;
+    if (!emp->isOpen() || emp->isEmpty()) return;
+    try {
+        // Another workstation may have handed out numbers since the settings were read.
+        if (!emp->isEditing()) emp->refresh();
+    } catch (const DbError &) {
+    }
+    Field contador = emp->field(QStringLiteral("HISTORIA"));
+    bool ok = false;
+    const QString texto =
+        QInputDialog::getText(this, buscaTraduccion(2028), buscaTraduccion(2000), QLineEdit::Normal,
+                              contador.asString(), &ok)
+            .trimmed();
+    if (!ok) return;
+    QVariant valor;
+    try {
+        valor = textToValue(contador.def(), texto);
+    } catch (const ConversionError &e) {
+        mensaje(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (valor.isNull() || valor.toLongLong() < 0) return;
+    const bool editando = emp->isEditing();
+    if (!editando && !emp->edit()) return;
+    contador.setValue(valor.toInt());
+    if (!editando) emp->post();
+}
+
+bool TFClientes::grabaDatosMemo()
+{
+    if (!m_cli->isEditing()) return true;
+    if (!Editor->isModified() && !Editor->dataLink()->isModified()) return true;
+    if (Confirm(buscaTraduccion(146))) {
+        if (!actualizaRegistro()) return false;
+        return m_cli->post();
+    }
+    m_cli->cancel();
+    return true;
+}
+
+bool TFClientes::cambiaNota(const QString &columna)
+{
+    if (columna == m_nota) return true;
+    if (!grabaDatosMemo()) return false;
+    m_nota = columna;
+    Editor->setDataSource(m_cli, columna);
+    const int i = int(columnasNotas().indexOf(columna));
+    if (QAbstractButton *b = grNotas->button(i)) b->setChecked(true);
+    Editor->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TFClientes::paginaCambiada(int index)
+{
+    QWidget *p = PageControl1->widget(index);
+    if (p == pgDoc) {
+        Editor->setFocus(Qt::OtherFocusReason);
+    } else if (p == pgAgenda) {
+        cargaAgenda();
+    } else if (p == pgVentas) {
+        cargaVentas();
+    }
+}
+
+void TFClientes::cargaAgenda()
+{
+    const int id = idPaciente();
+    try {
+        if (id >= 0) {
+            abreAgenda(id);
+            Datos()->ZAgenCli->sortBy({QStringLiteral("FECHA"), QStringLiteral("INICIO")});
+        }
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+    }
+    m_modAgenda->recarga();
+}
+
+void TFClientes::cargaVentas()
+{
+    const int id = idPaciente();
+    try {
+        if (id >= 0) {
+            abreVentas(id, cbTipo->currentIndex() == 1);
+            Datos()->ZVentas->sortBy({QStringLiteral("ID")});
+        }
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+    }
+    m_modVentas->recarga();
+    actualizaTotales();
+}
+
+void TFClientes::actualizaTotales()
+{
+    QStringList partes;
+    for (int c = 0; c < m_modVentas->columnCount(); ++c) {
+        if (!m_modVentas->esDecimal(c)) continue;
+        partes << m_modVentas->columnas().at(c).titulo + QStringLiteral(": <b>") +
+                      m_modVentas->texto(c, m_modVentas->suma(c)) + QStringLiteral("</b>");
+    }
+    lbTotales->setText(partes.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")));
+}
+
+// ---- formatting bar
+
+void TFClientes::aplicaFormato(const std::function<void(QTextCharFormat &)> &f)
+{
+    if (m_actualizandoBarra) return;
+    QTextCharFormat c;
+    f(c);
+    Editor->mergeCurrentCharFormat(c);
+    Editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TFClientes::aplicaAlineacion(int tag)
+{
+    if (m_actualizandoBarra) return;
+    static const Qt::Alignment por[4] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
+    if (tag < 0 || tag > 3) return;
+    Editor->setAlignment(por[tag] | Qt::AlignAbsolute);
+    Editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TFClientes::aplicaVinetas(bool on)
+{
+    if (m_actualizandoBarra) return;
+    QTextCursor cur = Editor->textCursor();
+    cur.beginEditBlock();
+    if (on) {
+        cur.createList(QTextListFormat::ListDisc);
+    } else if (QTextList *l = cur.currentList()) {
+        QTextBlockFormat bf = cur.blockFormat();
+        l->remove(cur.block());
+        bf.setIndent(0);
+        bf.setObjectIndex(-1);
+        cur.setBlockFormat(bf);
+    }
+    cur.endEditBlock();
+    Editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TFClientes::actualizaBarra()
+{
+    m_actualizandoBarra = true;
+    const QTextCharFormat c = Editor->currentCharFormat();
+    const QFont f = c.font();
+    cbFuente->setCurrentFont(f);
+    spTamano->setValue(f.pointSize() > 0 ? f.pointSize() : 0);
+    btNegrita->setChecked(f.bold());
+    btCursiva->setChecked(f.italic());
+    btSubrayado->setChecked(f.underline());
+    const Qt::Alignment a = Editor->alignment();
+    QToolButton *al = btIzquierda;
+    if (a & Qt::AlignRight) al = btDerecha;
+    else if (a & Qt::AlignHCenter) al = btCentro;
+    else if (a & Qt::AlignJustify) al = btJustificar;
+    al->setChecked(true);
+    btVinetas->setChecked(Editor->textCursor().currentList() != nullptr);
+    m_actualizandoBarra = false;
+}

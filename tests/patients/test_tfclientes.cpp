@@ -1,0 +1,446 @@
+// The patient window and the quick patient window offscreen over a fresh database, driven
+// through their controls: typing into the edits and pressing the buttons, as a receptionist
+// would.
+#include "data/tdatos.h"
+#include "data/traduccion.h"
+#include "patients/lib01_clientes.h"
+#include "patients/tfclientes.h"
+#include "patients/tferpaciente.h"
+#include "shell/dbdateedit.h"
+#include "shell/dbedit.h"
+#include "shell/dblookupcombo.h"
+#include "shell/dbrichedit.h"
+#include "testkit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Runs f on the first modal window of type W that comes up while the caller is blocked in it.
+template <typename W> void onModal(std::function<void(W *)> f)
+{
+    auto *t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, f] {
+        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) return;
+        t->stop();
+        t->deleteLater();
+        f(w);
+    });
+    t->start();
+}
+
+void enfoca(QWidget *w)
+{
+    w->window()->activateWindow();
+    QApplication::setActiveWindow(w->window());
+    w->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(w->hasFocus());
+}
+
+void teclea(QWidget *w, const QString &text)
+{
+    enfoca(w);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Backspace);
+    QTest::keyClicks(w, text);
+}
+
+// Leaves a control the way Tab does, so it stores what it holds.
+void sal(QWidget *w)
+{
+    QTest::keyClick(w, Qt::Key_Tab);
+}
+
+} // namespace
+
+class TestTFClientes : public QObject
+{
+    Q_OBJECT
+    DatosFixture fx;
+
+    Dataset *cli() { return fx.datos->ZCli; }
+    QVariant sql(const QString &s, const QVariantList &p = {}) { return fx.datos->db().scalar(s, p); }
+    int contador() { return sql(QStringLiteral("SELECT HISTORIA FROM EMPRESA")).toInt(); }
+    void ponContador(int n)
+    {
+        fx.datos->db().exec(QStringLiteral("UPDATE EMPRESA SET HISTORIA = ?, DIGITOS = 5, PAIS = '724'"), {n});
+        fx.datos->ZEmp->refresh();
+        fx.datos->leeAjustes();
+    }
+    // A stored patient, for the windows that open an existing one.
+    int pacienteGuardado(const QString &ape, const QString &historia = QString())
+    {
+        nuevoCli();
+        cli()->field(QStringLiteral("APE")).setText(ape);
+        if (!historia.isEmpty()) cli()->field(QStringLiteral("HISTORIA")).setText(historia);
+        if (!cli()->post()) return -1;
+        return cli()->field(QStringLiteral("ID")).asInteger();
+    }
+    static bool pestanaVisible(TFClientes &w, QWidget *p)
+    {
+        return w.PageControl1->isTabVisible(w.PageControl1->indexOf(p));
+    }
+
+private slots:
+    void init()
+    {
+        fx.abre();
+        // The data module loads its own table on opening; these are the texts the checks read.
+        auto &t = TextTable::instance();
+        t.insert(QStringLiteral("290"), QStringLiteral("años"));
+        t.insert(QStringLiteral("2000"), QStringLiteral("Nº Historia"));
+        t.insert(QStringLiteral("296"), QStringLiteral(" ya existe"));
+        t.insert(QStringLiteral("255"), QStringLiteral("Apellidos"));
+        t.insert(QStringLiteral("273"), QStringLiteral(" es un dato obligatorio"));
+        t.insert(QStringLiteral("146"), QStringLiteral("¿Guardar los cambios?"));
+    }
+    void cleanup() { fx.cierra(); }
+
+    // The worked example: counter at 41, code width 5, no history typed.
+    void nuevoPacienteTomaCodigoEHistoriaDelContador()
+    {
+        ponContador(41);
+        nuevoCli();
+        TFClientes w;
+        w.show();
+        QVERIFY(!pestanaVisible(w, w.pgDoc) && !pestanaVisible(w, w.pgAgenda) && !pestanaVisible(w, w.pgVentas));
+        QVERIFY(!w.DBCod->isReadOnly());
+        QVERIFY(w.btOk->isVisible() && !w.btFin->isVisible());
+        QCOMPARE(w.grupoOrigen(), 100);
+
+        teclea(w.DBApellidos, QStringLiteral("garcia lopez"));
+        QCOMPARE(w.DBApellidos->text(), QStringLiteral("GARCIA LOPEZ"));
+        teclea(w.DBNombre, QStringLiteral("ana"));
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+
+        QCOMPARE(cli()->state(), DsState::Browse);
+        const int id = cli()->field(QStringLiteral("ID")).asInteger();
+        const auto r = fx.datos->db().exec(
+            QStringLiteral("SELECT CODIGO, HISTORIA, NOMBRE, APE, NOM, SEGURO FROM CLIENTES WHERE ID = ?"), {id});
+        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(dbText(r.rows[0][0]), QStringLiteral("00042"));
+        QCOMPARE(dbText(r.rows[0][1]), QStringLiteral("0000043"));
+        QCOMPARE(dbText(r.rows[0][2]), QStringLiteral("GARCIA LOPEZ, ANA"));
+        QCOMPARE(r.rows[0][5].toInt(), 0);
+        QCOMPARE(contador(), 43);
+        QCOMPARE(w.DBCod->text(), QStringLiteral("0000043"));
+
+        // Stored: the history is fixed, the other pages and close/new appear.
+        QVERIFY(w.DBCod->isReadOnly());
+        QVERIFY(pestanaVisible(w, w.pgDoc) && pestanaVisible(w, w.pgAgenda) && pestanaVisible(w, w.pgVentas));
+        QVERIFY(w.btFin->isVisible() && w.btNuevo->isVisible() && !w.btOk->isVisible());
+        QVERIFY(w.btDoc->isVisible());
+
+        // New from the window: an empty row in insert, the notes page hidden again.
+        QTest::mouseClick(w.btNuevo, Qt::LeftButton);
+        QCOMPARE(cli()->state(), DsState::Insert);
+        QVERIFY(!pestanaVisible(w, w.pgDoc));
+        QVERIFY(w.DBApellidos->text().isEmpty());
+        QTest::mouseClick(w.btNo, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+    }
+
+    // Typed history numbers are padded at once, warned about when taken, and a taken one
+    // refuses the store while the window keeps everything typed.
+    void historiaTecleadaSeRellenaYSeRechazaSiExiste()
+    {
+        ponContador(10);
+        QVERIFY(pacienteGuardado(QStringLiteral("PRIMERO"), QStringLiteral("123")) > 0);
+        QCOMPARE(cli()->field(QStringLiteral("HISTORIA")).asString(), QStringLiteral("0000123"));
+
+        nuevoCli();
+        TFClientes w;
+        w.show();
+        fx.sink->clear();
+        teclea(w.DBCod, QStringLiteral("123"));
+        sal(w.DBCod);
+        QCOMPARE(w.DBCod->text(), QStringLiteral("0000123"));
+        QCOMPARE(fx.sink->texts(), QStringList{QStringLiteral("Nº Historia ya existe")});
+
+        // Nothing but the history: the surname's message comes first.
+        fx.sink->clear();
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+        QCOMPARE(fx.sink->texts(), QStringList{QStringLiteral("Apellidos es un dato obligatorio")});
+        QVERIFY(w.isVisible());
+        QCOMPARE(cli()->state(), DsState::Insert);
+
+        teclea(w.DBApellidos, QStringLiteral("segundo"));
+        teclea(w.DBNombre, QStringLiteral("luis"));
+        fx.sink->clear();
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+        QCOMPARE(fx.sink->texts(), QStringList{QStringLiteral("Nº Historia ya existe")});
+        QVERIFY(w.isVisible());
+        QCOMPARE(cli()->state(), DsState::Insert);
+        QCOMPARE(w.DBApellidos->text(), QStringLiteral("SEGUNDO"));
+        QCOMPARE(w.DBNombre->text(), QStringLiteral("LUIS"));
+        QCOMPARE(w.DBCod->text(), QStringLiteral("0000123"));
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE APE = 'SEGUNDO'")).toInt(), 0);
+
+        // A free number then stores, and an eight-character one stays as typed.
+        teclea(w.DBCod, QStringLiteral("12345678"));
+        sal(w.DBCod);
+        QCOMPARE(w.DBCod->text(), QStringLiteral("12345678"));
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+        QCOMPARE(cli()->state(), DsState::Browse);
+        QCOMPARE(sql(QStringLiteral("SELECT HISTORIA FROM CLIENTES WHERE APE = 'SEGUNDO'")).toString(),
+                 QStringLiteral("12345678"));
+    }
+
+    void edadSigueALaFechaDeNacimiento()
+    {
+        const int id = pacienteGuardado(QStringLiteral("EDAD"));
+        QVERIFY(buscaCli(id));
+        QVERIFY(cli()->edit());
+        TFClientes w;
+        w.show();
+        QVERIFY(w.LEdad->text().isEmpty());
+
+        const QDate nac = QDate::currentDate().addYears(-30).addDays(1);
+        teclea(w.dtFecNac, nac.toString(QStringLiteral("dd/MM/yyyy")));
+        sal(w.dtFecNac);
+        QCOMPARE(cli()->field(QStringLiteral("FECHANAC")).asDate(), nac);
+        QCOMPARE(w.LEdad->text(), QStringLiteral("29 años"));
+
+        // An impossible date is refused at the edit and the age stays.
+        fx.sink->clear();
+        teclea(w.dtFecNac, QStringLiteral("31/02/2001"));
+        sal(w.dtFecNac);
+        QCOMPARE(fx.sink->shown.size(), size_t(1));
+        QCOMPARE(cli()->field(QStringLiteral("FECHANAC")).asDate(), nac);
+
+        cli()->field(QStringLiteral("FECHANAC")).clear();
+        QVERIFY(w.LEdad->text().isEmpty());
+        QTest::mouseClick(w.btNo, Qt::LeftButton);
+    }
+
+    void codigoPostalRellenaPoblacionYProvincia()
+    {
+        ponContador(0);
+        nuevoCli();
+        TFClientes w;
+        w.show();
+        teclea(w.DBCdPostal, QStringLiteral("28001"));
+        sal(w.DBCdPostal);
+        QCOMPARE(cli()->field(QStringLiteral("POBLACION")).asString(), QStringLiteral("Madrid"));
+        QCOMPARE(cli()->field(QStringLiteral("PROVINCIA")).asInteger(), 28);
+        QCOMPARE(w.DBPoblacion->text(), QStringLiteral("Madrid"));
+        QCOMPARE(w.JvDBProvincia->currentText(), QStringLiteral("Madrid"));
+
+        // Not a Spanish code: no province, no error.
+        fx.sink->clear();
+        teclea(w.DBCdPostal, QStringLiteral("AB-12"));
+        sal(w.DBCdPostal);
+        QVERIFY(fx.sink->shown.empty());
+        QVERIFY(cli()->field(QStringLiteral("PROVINCIA")).isNull());
+        QCOMPARE(w.JvDBProvincia->currentIndex(), 0);
+
+        // Letters in a number field are refused at the edit with a message.
+        w.Pag2->setCurrentWidget(w.pgMasDatos);
+        teclea(w.DBDescuento, QStringLiteral("abc"));
+        sal(w.DBDescuento);
+        QCOMPARE(fx.sink->shown.size(), size_t(1));
+        QVERIFY(cli()->field(QStringLiteral("DESCUENTO")).isNull());
+        QTest::mouseClick(w.btNo, Qt::LeftButton);
+    }
+
+    // Switching notes with an edit in the editor asks first; no drops the edit, yes stores it.
+    void cambiarDeNotaPreguntaAntesDePerderLoEscrito()
+    {
+        const int id = pacienteGuardado(QStringLiteral("NOTAS"));
+        QVERIFY(buscaCli(id));
+        QVERIFY(cli()->edit());
+        TFClientes w;
+        w.show();
+        w.PageControl1->setCurrentWidget(w.pgDoc);
+        QCOMPARE(w.notaActual(), QStringLiteral("OBSERVACIONES"));
+
+        enfoca(w.Editor);
+        QTest::keyClicks(w.Editor, QStringLiteral("alergia"));
+        fx.sink->clear();
+        fx.sink->confirmAnswers = {false};
+        QTest::mouseClick(w.btAnte, Qt::LeftButton);
+        QCOMPARE(fx.sink->texts(), QStringList{QStringLiteral("¿Guardar los cambios?")});
+        QCOMPARE(w.notaActual(), QStringLiteral("ANTECEDENTES"));
+        QVERIFY(w.btAnte->isChecked());
+        QCOMPARE(cli()->state(), DsState::Browse);
+        QVERIFY(sql(QStringLiteral("SELECT OBSERVACIONES FROM CLIENTES WHERE ID = ?"), {id}).isNull());
+
+        enfoca(w.Editor);
+        QTest::keyClicks(w.Editor, QStringLiteral("asma"));
+        fx.sink->clear();
+        fx.sink->confirmAnswers = {true};
+        QTest::mouseClick(w.btEvo, Qt::LeftButton);
+        QCOMPARE(fx.sink->texts(), QStringList{QStringLiteral("¿Guardar los cambios?")});
+        QCOMPARE(w.notaActual(), QStringLiteral("EVOLUCION"));
+        const QString ante = dbText(sql(QStringLiteral("SELECT ANTECEDENTES FROM CLIENTES WHERE ID = ?"), {id}));
+        QVERIFY2(ante.contains(QStringLiteral("asma")), qPrintable(ante));
+
+        // Without an edit there is no question.
+        fx.sink->clear();
+        QTest::mouseClick(w.btObs, Qt::LeftButton);
+        QVERIFY(fx.sink->shown.empty());
+        QCOMPARE(w.notaActual(), QStringLiteral("OBSERVACIONES"));
+    }
+
+    // The bar shows the selection's format and writes nothing back while doing so.
+    void barraDeFormatoSigueLaSeleccionSinEscribir()
+    {
+        const int id = pacienteGuardado(QStringLiteral("FORMATO"));
+        fx.datos->db().exec(QStringLiteral("UPDATE CLIENTES SET OBSERVACIONES = ? WHERE ID = ?"),
+                            {QStringLiteral("<html><body><p>normal <b>negrita</b></p>"
+                                            "<p align=\"center\">centrado</p></body></html>"),
+                             id});
+        QVERIFY(buscaCli(id));
+        TFClientes w;
+        w.show();
+        w.PageControl1->setCurrentWidget(w.pgDoc);
+        QTextCursor c = w.Editor->textCursor();
+        c.setPosition(10); // inside "negrita"
+        w.Editor->setTextCursor(c);
+        QVERIFY(w.btNegrita->isChecked());
+        QVERIFY(w.btIzquierda->isChecked());
+        c.setPosition(17); // inside "centrado"
+        w.Editor->setTextCursor(c);
+        QVERIFY(!w.btNegrita->isChecked());
+        QVERIFY(w.btCentro->isChecked());
+        QVERIFY(!w.Editor->isModified());
+        QCOMPARE(cli()->state(), DsState::Browse);
+
+        // Pressing a toggle does format the selection.
+        c.select(QTextCursor::WordUnderCursor);
+        w.Editor->setTextCursor(c);
+        QTest::mouseClick(w.btNegrita, Qt::LeftButton);
+        QVERIFY(w.Editor->textCursor().charFormat().font().bold());
+        QCOMPARE(cli()->state(), DsState::Edit);
+        w.btNo->click();
+    }
+
+    void contadorDeHistorias_data()
+    {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<int>("esperado");
+        QTest::addColumn<bool>("aviso");
+        QTest::newRow("cero") << QStringLiteral("0") << 0 << false;
+        QTest::newRow("valor") << QStringLiteral("250") << 250 << false;
+        QTest::newRow("negativo") << QStringLiteral("-5") << 77 << false;
+        QTest::newRow("letras") << QStringLiteral("12a") << 77 << true;
+    }
+    void contadorDeHistorias()
+    {
+        QFETCH(QString, tecleado);
+        QFETCH(int, esperado);
+        QFETCH(bool, aviso);
+        ponContador(77);
+        const int id = pacienteGuardado(QStringLiteral("CONTADOR"));
+        QVERIFY(buscaCli(id));
+        ponContador(77);
+        TFClientes w;
+        w.show();
+        fx.sink->clear();
+        QString prefijado;
+        onModal<QInputDialog>([&](QInputDialog *d) {
+            prefijado = d->textValue();
+            d->setTextValue(tecleado);
+            d->accept();
+        });
+        QTest::mouseClick(w.btCfg, Qt::LeftButton);
+        QCOMPARE(prefijado, QStringLiteral("77"));
+        QCOMPARE(contador(), esperado);
+        QCOMPARE(fx.sink->shown.size(), size_t(aviso ? 1 : 0));
+        QCOMPARE(fx.datos->ZEmp->state(), DsState::Browse);
+        if (esperado == 0) {
+            // The next patient starts again at one.
+            nuevoCli();
+            cli()->field(QStringLiteral("APE")).setText(QStringLiteral("OTRO"));
+            QVERIFY(cli()->post());
+            QCOMPARE(cli()->field(QStringLiteral("CODIGO")).asString(), QStringLiteral("00001"));
+        }
+    }
+
+    void ventasCambianEntreFacturasYPresupuestos()
+    {
+        const int id = pacienteGuardado(QStringLiteral("VENTAS"));
+        auto doc = [&](int n, const char *tipo, int cobrado, double total) {
+            fx.datos->db().exec(QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, "
+                                               "TOTAL, BASEDES, COBRADO) VALUES (?, ?, 'A', ?, ?, CURRENT_DATE, ?, ?, ?, ?)"),
+                                {fx.datos->nuevoId(QStringLiteral("VENTAS")), QLatin1String(tipo), n,
+                                 QStringLiteral("A-%1").arg(n), id, total, total, cobrado});
+        };
+        doc(1, "FV", 0, 100);
+        doc(2, "FV", 1, 50.5);
+        doc(3, "PV", 0, 20);
+        QVERIFY(buscaCli(id));
+        TFClientes w;
+        w.show();
+        w.PageControl1->setCurrentWidget(w.pgVentas);
+        QCOMPARE(w.cbTipo->currentIndex(), 0);
+        QCOMPARE(w.smDBGridVentas->model()->rowCount(), 2);
+        QVERIFY(w.lbTotales->text().contains(QStringLiteral("150,50")));
+        w.cbTipo->setCurrentIndex(1);
+        QCOMPARE(w.smDBGridVentas->model()->rowCount(), 1);
+        QCOMPARE(fx.datos->ZVentas->field(QStringLiteral("TIPO")).asString(), QStringLiteral("PV"));
+        w.PageControl1->setCurrentWidget(w.pgAgenda);
+        QCOMPARE(w.smDBGridAgenda->model()->rowCount(), 0);
+    }
+
+    void pacienteRapidoGuardaOCancela()
+    {
+        ponContador(5);
+        const int antes = sql(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt();
+
+        // Cancel, and closing the window, drop the row.
+        for (int modo = 0; modo < 2; ++modo) {
+            nuevoCli();
+            TFERPaciente w;
+            w.show();
+            teclea(w.DBApe, QStringLiteral("ruiz"));
+            if (modo == 0)
+                QTest::mouseClick(w.btNo, Qt::LeftButton);
+            else
+                w.close();
+            QVERIFY(!w.isVisible());
+            QVERIFY(!cli()->isEditing());
+        }
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), antes);
+
+        nuevoCli();
+        TFERPaciente w;
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("42"));
+        teclea(w.DBTelefonos, QStringLiteral("910000000"));
+        // Without a surname the rule's message shows and the window stays with what was typed.
+        fx.sink->clear();
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+        QCOMPARE(fx.sink->texts(), QStringList{QStringLiteral("Apellidos es un dato obligatorio")});
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.DBTelefonos->text(), QStringLiteral("910000000"));
+
+        teclea(w.DBApe, QStringLiteral("ruiz"));
+        teclea(w.DBNom, QStringLiteral("eva"));
+        teclea(w.DBMovil, QStringLiteral("600000000"));
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        const auto r = fx.datos->db().exec(
+            QStringLiteral("SELECT NOMBRE, TELEFONOS, MOVIL, CODIGO FROM CLIENTES WHERE APE = 'RUIZ'"));
+        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(dbText(r.rows[0][0]), QStringLiteral("RUIZ, EVA"));
+        QCOMPARE(dbText(r.rows[0][1]), QStringLiteral("910000000"));
+        QCOMPARE(dbText(r.rows[0][2]), QStringLiteral("600000000"));
+        QCOMPARE(dbText(r.rows[0][3]), QStringLiteral("00006"));
+    }
+};
+
+QTEST_MAIN(TestTFClientes)
+#include "test_tfclientes.moc"
