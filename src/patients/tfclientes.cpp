@@ -12,6 +12,7 @@
 #include "shell/dblink.h"
 #include "shell/dblookupcombo.h"
 #include "shell/dbrichedit.h"
+#include "shell/cinta.h"
 #include "shell/tfprincipal.h"
 
 #include <QAbstractTableModel>
@@ -327,7 +328,9 @@ QVector<ModeloLista::Col> columnasGrid(const QString &grid, const QVector<Modelo
 
 void ajustaColumnas(QTableView *v, const ModeloLista *m)
 {
-    for (int i = 0; i < m->columnas().size(); ++i) v->setColumnWidth(i, m->columnas().at(i).ancho);
+    // Never narrower than the title, so every heading can be read.
+    for (int i = 0; i < m->columnas().size(); ++i)
+        v->setColumnWidth(i, qMax(m->columnas().at(i).ancho, v->horizontalHeader()->sectionSizeHint(i)));
 }
 
 // The category colour of an appointment, inset 2 pixels, in the colour column.
@@ -418,7 +421,8 @@ TFClientes::TFClientes(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli)
 {
     setObjectName(QStringLiteral("FClientes"));
     setWindowTitle(QStringLiteral("100"));
-    resize(860, 640);
+    resize(900, 600);
+    preparaTemaIconos();
 
     m_modAgenda = new ModeloLista(Datos()->ZAgenCli, this);
     m_modVentas = new ModeloLista(Datos()->ZVentas, this);
@@ -825,13 +829,13 @@ void TFClientes::creaAgenda()
 
     // Appointments are booked, changed and deleted in the appointment dialog, which comes later.
     btAddAgen = boton(pgAgenda, "btAddAgen", QStringLiteral("10"), QIcon::fromTheme(QStringLiteral("list-add")),
-                      QStringLiteral("+"));
+                      QStringLiteral("10"));
     btEditAgen = boton(pgAgenda, "btEditAgen", QStringLiteral("11"),
-                       QIcon::fromTheme(QStringLiteral("document-edit")), QStringLiteral("✎"));
+                       QIcon::fromTheme(QStringLiteral("document-edit")), QStringLiteral("11"));
     btDelAgen = boton(pgAgenda, "btDelAgen", QStringLiteral("12"), QIcon::fromTheme(QStringLiteral("list-remove")),
-                      QStringLiteral("−"));
+                      QStringLiteral("12"));
     btRefreshAgen = boton(pgAgenda, "btRefreshAgen", QStringLiteral("13"),
-                          QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("⟳"));
+                          QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("13"));
     for (QToolButton *b : {btAddAgen, btEditAgen, btDelAgen, btRefreshAgen})
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btAddAgen->setEnabled(false);
