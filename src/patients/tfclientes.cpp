@@ -16,6 +16,7 @@
 #include "shell/tfprincipal.h"
 
 #include <QAbstractTableModel>
+#include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -376,6 +377,14 @@ public:
 QTableView *creaGrid(QWidget *parent, const char *name, ModeloLista *m)
 {
     auto *v = new QTableView(parent);
+    // Storing and rebuilding a user's columns belong to the metadata grid; the commands are
+    // offered here already and wait for it.
+    v->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const char *t : {"169", "154"}) {
+        auto *a = new QAction(QLatin1String(t), v);
+        a->setEnabled(false);
+        v->addAction(a);
+    }
     v->setObjectName(QLatin1String(name));
     v->setModel(m);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -197,6 +197,41 @@ private slots:
                  QStringLiteral("12345678"));
     }
 
+    // Closing with unsaved changes asks; no drops them, and a refused store keeps the window.
+    void cerrarPreguntaPorLosCambios()
+    {
+        const int id = pacienteGuardado(QStringLiteral("CIERRE"));
+        QVERIFY(buscaCli(id));
+        QVERIFY(cli()->edit());
+        {
+            TFClientes w;
+            w.show();
+            teclea(w.DBApellidos, QStringLiteral("otro"));
+            fx.sink->clear();
+            fx.sink->confirmAnswers = {false};
+            w.close();
+            QVERIFY(!w.isVisible());
+            QCOMPARE(fx.sink->texts(), QStringList{QStringLiteral("¿Guardar los cambios?")});
+            QCOMPARE(cli()->state(), DsState::Browse);
+            QCOMPARE(sql(QStringLiteral("SELECT APE FROM CLIENTES WHERE ID = ?"), {id}).toString(),
+                     QStringLiteral("CIERRE"));
+        }
+        nuevoCli();
+        TFClientes w;
+        w.show();
+        teclea(w.DBNombre, QStringLiteral("sin apellidos"));
+        fx.sink->clear();
+        fx.sink->confirmAnswers = {true};
+        w.close();
+        QVERIFY(w.isVisible());
+        QCOMPARE(fx.sink->texts(), QStringList({QStringLiteral("¿Guardar los cambios?"),
+                                                QStringLiteral("Apellidos es un dato obligatorio")}));
+        QCOMPARE(cli()->state(), DsState::Insert);
+        QCOMPARE(w.DBNombre->text(), QStringLiteral("SIN APELLIDOS"));
+        QTest::mouseClick(w.btNo, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+    }
+
     void edadSigueALaFechaDeNacimiento()
     {
         const int id = pacienteGuardado(QStringLiteral("EDAD"));
