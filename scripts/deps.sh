@@ -8,7 +8,7 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-charts-dev libqscintilla2-qt6-dev
   qt6-svg-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
-  libcurl4-openssl-dev libsane-dev libxlsxwriter-dev libboost-stacktrace-dev
+  libcurl4-openssl-dev libsane-dev libxlsxwriter-dev libboost-stacktrace-dev libicu-dev
   iso-codes xdg-utils adwaita-icon-theme
 )
 if [ "$what" = test ]; then

@@ -11,6 +11,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <thread>
 
 void abortSilently() { throw Abort(); }
 
@@ -544,6 +547,11 @@ quint64 Dataset::bookmark() const
     return r ? r->serial : 0;
 }
 
+quint64 Dataset::bookmarkAt(int row) const
+{
+    return (row >= 0 && row < m_view.size()) ? m_view[row]->serial : 0;
+}
+
 bool Dataset::gotoBookmark(quint64 mark)
 {
     for (int i = 0; i < m_view.size(); ++i)
@@ -939,6 +947,55 @@ void Dataset::rebuildView()
     }
 }
 
+namespace {
+
+/// How many slices a job over n rows is cut into: one per core for long jobs.
+int partesPara(int n)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return n >= 20000 ? int(std::min(4u, cores)) : 1;
+}
+
+/// Runs fn(part, begin, end) over [0, n) in parts slices side by side; fn must only read
+/// shared state (and write its own rows).
+template <typename F> void enPartes(int n, int parts, F fn)
+{
+    const int chunk = (n + parts - 1) / std::max(1, parts);
+    std::vector<std::thread> pool;
+    for (int p = 1; p < parts; ++p)
+        pool.emplace_back(fn, p, std::min(n, p * chunk), std::min(n, (p + 1) * chunk));
+    fn(0, 0, std::min(n, chunk));
+    for (auto &t : pool)
+        t.join();
+}
+
+/// Stable sort of a long vector on the machine's cores: the halves are sorted side by side and
+/// merged (a stable merge), which is what one std::stable_sort would give.
+template <typename T, typename Less> void ordenaEstable(std::vector<T> &v, Less less)
+{
+    if (v.size() < 20000 || std::thread::hardware_concurrency() < 2) {
+        std::stable_sort(v.begin(), v.end(), less);
+        return;
+    }
+    const auto mid = v.begin() + v.size() / 2;
+    std::thread other([&] { std::stable_sort(v.begin(), mid, less); });
+    std::stable_sort(mid, v.end(), less);
+    other.join();
+    std::inplace_merge(v.begin(), mid, v.end(), less);
+}
+
+/// The first eight bytes of a zero-terminated key as a number that orders as the bytes do.
+quint64 prefijo(const char *k)
+{
+    quint64 p = 0;
+    int i = 0;
+    for (; i < 8 && k[i]; ++i)
+        p = (p << 8) | quint8(k[i]);
+    return p << (8 * (8 - i));
+}
+
+} // namespace
+
 void Dataset::sortBy(const QStringList &fields, bool ascending)
 {
     QVector<int> idx;
@@ -950,31 +1007,175 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
     if (idx.isEmpty())
         return;
     const quint64 mark = bookmark();
-    // Decode the sort columns once per row, not once per comparison.
-    struct Key
+    const int n = m_view.size();
+    const int parts = partesPara(n);
+    const bool keys = TextKeyMaker().isValid();
+
+    // Each sort column is decoded once per row into something cheap to compare: numbers and
+    // dates as numbers, texts as collation keys (byte strings that order as compareValues
+    // orders the texts, made once per row instead of collating twice per comparison, on every
+    // core), anything else as the value. The order is compareValues': nulls first.
+    struct Column
     {
-        QVector<QVariant> v;
-        Row *row;
+        enum Kind { Number, Text, Other } kind = Other;
+        std::vector<char> isNull;
+        std::vector<double> num;
+        std::vector<std::vector<char>> arena; ///< the keys made by each part
+        std::vector<size_t> at;               ///< where each row's key starts in its part's arena
+        std::vector<const char *> key;
+        std::vector<QVariant> other;
     };
-    std::vector<Key> keys;
-    keys.reserve(m_view.size());
-    for (Row *r : qAsConst(m_view)) {
-        Key k{{}, r};
-        k.v.reserve(idx.size());
-        for (int i : idx)
-            k.v << cell(*r, i);
-        keys.push_back(std::move(k));
-    }
-    std::stable_sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
-        for (int j = 0; j < a.v.size(); ++j) {
-            const int c = compareValues(a.v[j], b.v[j]);
-            if (c != 0)
-                return ascending ? c < 0 : c > 0;
+    std::vector<Column> cols(idx.size());
+    for (int j = 0; j < idx.size(); ++j) {
+        Column &c = cols[j];
+        const int field = idx[j];
+        switch (m_defs[field].type) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            c.kind = Column::Number;
+            c.num.resize(n);
+            break;
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            if (keys) {
+                c.kind = Column::Text;
+                c.arena.resize(parts);
+                c.at.resize(n);
+                c.key.resize(n);
+                break;
+            }
+            c.other.resize(n);
+            break;
+        default:
+            c.other.resize(n);
+            break;
         }
-        return false;
-    });
-    for (int i = 0; i < m_view.size(); ++i) {
-        m_view[i] = keys[i].row;
+        c.isNull.resize(n);
+        enPartes(n, parts, [&](int part, int begin, int end) {
+            std::optional<TextKeyMaker> maker;
+            if (c.kind == Column::Text) {
+                maker.emplace();
+                c.arena[part].reserve(size_t(end - begin) * 96); // a name's key is some 70 bytes
+            }
+            for (int r = begin; r < end; ++r) {
+                const QVariant v = cell(*m_view[r], field);
+                c.isNull[r] = v.isNull();
+                if (v.isNull())
+                    continue;
+                switch (c.kind) {
+                case Column::Number:
+                    if (v.userType() == QMetaType::QDate)
+                        c.num[r] = double(v.toDate().toJulianDay()) * 86400000.0;
+                    else if (v.userType() == QMetaType::QDateTime)
+                        c.num[r] = double(v.toDateTime().date().toJulianDay()) * 86400000.0
+                                   + v.toDateTime().time().msecsSinceStartOfDay();
+                    else
+                        c.num[r] = v.toDouble();
+                    break;
+                case Column::Text:
+                    c.at[r] = maker->append(dbText(v), c.arena[part]);
+                    break;
+                case Column::Other:
+                    c.other[r] = v;
+                    break;
+                }
+            }
+        });
+        if (c.kind == Column::Text) {
+            const int chunk = (n + parts - 1) / parts;
+            for (int r = 0; r < n; ++r)
+                c.key[r] = c.isNull[r] ? nullptr : c.arena[r / chunk].data() + c.at[r];
+        }
+    }
+
+    std::vector<int> order;
+    order.reserve(n);
+    if (cols.size() == 1 && cols[0].kind != Column::Other) {
+        // One column (a title click): the rows with a value are sorted as compact items, the
+        // nulls keep their order before them (after them when descending).
+        const Column &c = cols[0];
+        std::vector<int> nulls;
+        auto place = [&](auto &items) {
+            ordenaEstable(items, [&](const auto &a, const auto &b) {
+                const int k = a.cmp(b);
+                return ascending ? k < 0 : k > 0;
+            });
+            if (ascending)
+                order.insert(order.end(), nulls.begin(), nulls.end());
+            for (const auto &it : items)
+                order.push_back(it.row);
+            if (!ascending)
+                order.insert(order.end(), nulls.begin(), nulls.end());
+        };
+        if (c.kind == Column::Number) {
+            struct Item
+            {
+                double v;
+                int row;
+                int cmp(const Item &o) const { return v < o.v ? -1 : (v > o.v ? 1 : 0); }
+            };
+            std::vector<Item> items;
+            items.reserve(n);
+            for (int r = 0; r < n; ++r) {
+                if (c.isNull[r])
+                    nulls.push_back(r);
+                else
+                    items.push_back({c.num[r], r});
+            }
+            place(items);
+        } else {
+            struct Item
+            {
+                quint64 head; ///< most comparisons end here, without touching the key
+                const char *k;
+                int row;
+                int cmp(const Item &o) const
+                {
+                    if (head != o.head)
+                        return head < o.head ? -1 : 1;
+                    return std::strcmp(k, o.k);
+                }
+            };
+            std::vector<Item> items;
+            items.reserve(n);
+            for (int r = 0; r < n; ++r) {
+                if (c.isNull[r])
+                    nulls.push_back(r);
+                else
+                    items.push_back({prefijo(c.key[r]), c.key[r], r});
+            }
+            place(items);
+        }
+    } else {
+        for (int r = 0; r < n; ++r)
+            order.push_back(r);
+        ordenaEstable(order, [&](int a, int b) {
+            for (const Column &c : cols) {
+                int k;
+                if (c.isNull[a] || c.isNull[b])
+                    k = c.isNull[a] == c.isNull[b] ? 0 : (c.isNull[a] ? -1 : 1);
+                else if (c.kind == Column::Number)
+                    k = c.num[a] < c.num[b] ? -1 : (c.num[a] > c.num[b] ? 1 : 0);
+                else if (c.kind == Column::Text)
+                    k = std::strcmp(c.key[a], c.key[b]);
+                else
+                    k = compareValues(c.other[a], c.other[b]);
+                if (k != 0)
+                    return ascending ? k < 0 : k > 0;
+            }
+            return false;
+        });
+    }
+    const QVector<Row *> before = m_view;
+    for (int i = 0; i < n; ++i) {
+        m_view[i] = before[order[i]];
         if (m_view[i]->serial == mark)
             m_cur = i;
     }

@@ -170,6 +170,8 @@ public:
     /// Moves to the first record whose field equals value; false (and no move) when none.
     bool locate(const QString &field, const QVariant &value);
     quint64 bookmark() const;
+    /// Bookmark of any record without moving (row in view order); 0 when there is no such row.
+    quint64 bookmarkAt(int row) const;
     bool gotoBookmark(quint64 mark);
     /// Value of a field in any record without moving (row in view order).
     QVariant valueAt(int row, int fieldIndex) const;

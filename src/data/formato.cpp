@@ -1,7 +1,9 @@
 #include "formato.h"
 
+#include <QCollator>
 #include <QRegularExpression>
 #include <cmath>
+#include <unicode/ucol.h>
 
 QLocale &programLocale()
 {
@@ -233,5 +235,61 @@ int compareValues(const QVariant &a, const QVariant &b)
         const QDateTime y = b.userType() == QMetaType::QDate ? QDateTime(b.toDate(), QTime(0, 0)) : b.toDateTime();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    return QString::localeAwareCompare(dbText(a), dbText(b));
+    return textCollator().compare(dbText(a), dbText(b));
+}
+
+TextKeyMaker::TextKeyMaker()
+{
+    // The settings QCollator gives its own ICU collator, so the keys order as it compares.
+    const QByteArray name = programLocale().bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1();
+    UErrorCode st = U_ZERO_ERROR;
+    m_coll = ucol_open(name.constData(), &st);
+    if (U_FAILURE(st)) {
+        m_coll = nullptr;
+        return;
+    }
+    ucol_setAttribute(m_coll, UCOL_NORMALIZATION_MODE, UCOL_ON, &st);
+    ucol_setAttribute(m_coll, UCOL_STRENGTH, UCOL_DEFAULT_STRENGTH, &st);
+    ucol_setAttribute(m_coll, UCOL_NUMERIC_COLLATION, UCOL_OFF, &st);
+    ucol_setAttribute(m_coll, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &st);
+    if (U_FAILURE(st)) {
+        ucol_close(m_coll);
+        m_coll = nullptr;
+    }
+}
+
+TextKeyMaker::~TextKeyMaker()
+{
+    if (m_coll)
+        ucol_close(m_coll);
+}
+
+size_t TextKeyMaker::append(QStringView text, std::vector<char> &out) const
+{
+    const size_t at = out.size();
+    const auto *src = reinterpret_cast<const UChar *>(text.utf16());
+    const int32_t len = int32_t(text.size());
+    int32_t room = 3 * len + 32;
+    out.resize(at + size_t(room));
+    int32_t need = ucol_getSortKey(m_coll, src, len, reinterpret_cast<uint8_t *>(out.data() + at), room);
+    if (need > room) {
+        out.resize(at + size_t(need));
+        need = ucol_getSortKey(m_coll, src, len, reinterpret_cast<uint8_t *>(out.data() + at), need);
+    }
+    if (need <= 0) { // cannot happen for a valid collator; an empty key still sorts first
+        need = 1;
+        out[at] = 0;
+    }
+    out.resize(at + size_t(need));
+    return at;
+}
+
+const QCollator &textCollator()
+{
+    // Texts are ordered as the program's locale orders them, not as the environment's: under a
+    // C locale "Álvarez" would otherwise come after "Zamora".
+    thread_local QCollator collator(programLocale());
+    if (collator.locale() != programLocale())
+        collator = QCollator(programLocale());
+    return collator;
 }

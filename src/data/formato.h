@@ -5,6 +5,11 @@
 
 #include <QLocale>
 
+#include <vector>
+
+class QCollator;
+struct UCollator;
+
 /// The locale used for display (Spanish by default: "1.234,56 €", "31/12/2026").
 QLocale &programLocale();
 
@@ -22,5 +27,25 @@ QString qtDateFormat(const QString &mask);
 double parseNumber(const QString &text, bool *ok);
 /// Parses dd/MM/yyyy[ hh:mm[:ss]] or ISO dates; an invalid QDateTime when it is none.
 QDateTime parseDateTime(const QString &text);
-/// Orders two values of one column; nulls first.
+/// Orders two values of one column; nulls first; texts by the program locale's collation.
 int compareValues(const QVariant &a, const QVariant &b);
+/// The collation texts are ordered by (programLocale()), one per thread.
+const QCollator &textCollator();
+
+/// Byte keys of texts whose plain byte order (strcmp) is textCollator()'s order: what a sort
+/// of many rows compares instead of collating at every comparison. One per thread.
+class TextKeyMaker
+{
+public:
+    TextKeyMaker();
+    ~TextKeyMaker();
+    TextKeyMaker(const TextKeyMaker &) = delete;
+    TextKeyMaker &operator=(const TextKeyMaker &) = delete;
+    /// False when the collation library could not be opened (callers collate instead).
+    bool isValid() const { return m_coll != nullptr; }
+    /// Appends the key of text, with its terminating zero, to out; returns where it starts.
+    size_t append(QStringView text, std::vector<char> &out) const;
+
+private:
+    UCollator *m_coll = nullptr;
+};
