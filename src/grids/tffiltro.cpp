@@ -341,6 +341,8 @@ void TFFiltro::limpiaTodo()
 
 bool TFFiltro::guarda()
 {
+    // Without a grid there is no list to store a default filter for.
+    if (m_grid <= 0) return false;
     if (!Confirm(buscaTraduccion(QStringLiteral("543")))) return false;
     return m_filtro.grabaFiltro(m_grid);
 }

@@ -9,13 +9,16 @@
 #include "shell/traduce.h"
 #include "testkit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -543,6 +546,26 @@ private slots:
         QCOMPARE(w.cblFiltro->count(), 0);
         QCOMPARE(edad->text(), QStringLiteral("0"));
         w.setParent(nullptr);
+    }
+
+    // A quick search from the panel: the dialog's value replaces that field's condition.
+    void busquedaRapidaDesdeElPanel()
+    {
+        TFFiltro w;
+        camposDePrueba(w.filtro());
+        w.abreFiltro(kGridClientes, QString());
+        QSignalSpy spy(&w, &TFFiltro::condicionCambiada);
+        QTimer::singleShot(0, this, [] {
+            auto *d = qobject_cast<TFNewFilter *>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            QTest::keyClicks(d->eValor, QStringLiteral("50%_'"));
+            QTest::mouseClick(d->btOk, Qt::LeftButton);
+        });
+        QVERIFY(w.busquedaRapida(1, QStringLiteral("&Nombre")));
+        QCOMPARE(spy.last().at(0).toString(), QStringLiteral("NOMBRE = '50%_''' "));
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("EDT_NOMBRE"))->text(), QStringLiteral("50%_'"));
+        QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("CBO_NOMBRE"))->currentIndex(), int(kTextoIgual));
+        QVERIFY(!w.busquedaRapida(999, QStringLiteral("x")));
     }
 
     void dialogoBusquedaRapida()
