@@ -363,10 +363,6 @@ public:
             QStyledItemDelegate::paint(p, opt, index);
             return;
         }
-        QStyleOptionViewItem o = opt;
-        initStyleOption(&o, index);
-        o.text.clear();
-        QStyledItemDelegate::paint(p, o, QModelIndex());
         p->fillRect(opt.rect, opt.state & QStyle::State_Selected ? opt.palette.highlight() : opt.palette.base());
         const int lado = qMin(16, opt.rect.height() - 2);
         const QPixmap pm = TFPrincipal::imagen(QStringLiteral("imgPendiente")).pixmap(lado, lado);
