@@ -1,5 +1,7 @@
 #include "filtro.h"
 
+#include "libengine_grids.h"
+
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/formato.h"
@@ -222,29 +224,10 @@ QStringList TFiltroDinamico::operadores(int tipo)
 void TFiltroDinamico::ponRango(int i, int k)
 {
     if (k < 1 || k > 5) return;
-    const QDate d = hoy();
     Estado &e = m_estado[i];
-    switch (k) {
-    case 1:
-        e.desde = e.hasta = d;
-        break;
-    case 2:
-        e.desde = d.addDays(1 - d.dayOfWeek());
-        e.hasta = e.desde.addDays(6);
-        break;
-    case 3:
-        e.desde = QDate(d.year(), d.month(), 1);
-        e.hasta = e.desde.addMonths(1).addDays(-1);
-        break;
-    case 4:
-        e.desde = QDate(d.year(), d.month(), 1).addMonths(-1);
-        e.hasta = e.desde.addMonths(1).addDays(-1);
-        break;
-    case 5:
-        e.desde = QDate(d.year(), 1, 1);
-        e.hasta = QDate(d.year(), 12, 31);
-        break;
-    }
+    const RangoFechas r = ponFechas(k, RangoFechas{e.desde, e.hasta}, hoy());
+    e.desde = r.desde;
+    e.hasta = r.hasta;
 }
 
 void TFiltroDinamico::creaControles()

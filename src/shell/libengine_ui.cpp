@@ -1,5 +1,7 @@
 #include "libengine_ui.h"
 
+#include "grids/libengine_grids.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -57,27 +59,7 @@ bool CopyShell(const QString &origen, const QString &destino)
 
 void ponFechas(int tipo, QDate &desde, QDate &hasta, const QDate &hoy)
 {
-    switch (tipo) {
-    case 1:
-        desde = hasta = hoy;
-        break;
-    case 2:
-        desde = hoy.addDays(1 - hoy.dayOfWeek());
-        hasta = desde.addDays(6);
-        break;
-    case 3:
-        desde = QDate(hoy.year(), hoy.month(), 1);
-        hasta = desde.addMonths(1).addDays(-1);
-        break;
-    case 4:
-        desde = QDate(hoy.year(), hoy.month(), 1).addMonths(-1);
-        hasta = desde.addMonths(1).addDays(-1);
-        break;
-    case 5:
-        desde = QDate(hoy.year(), 1, 1);
-        hasta = QDate(hoy.year(), 12, 31);
-        break;
-    default:
-        break;
-    }
+    const RangoFechas r = ::ponFechas(tipo, RangoFechas{desde, hasta}, hoy);
+    desde = r.desde;
+    hasta = r.hasta;
 }
