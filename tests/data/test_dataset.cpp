@@ -370,6 +370,34 @@ private slots:
         QVERIFY(m_datos->categoriaNombre[9] != QLatin1String("Diez"));
     }
 
+    void damagedTextTableLeavesKeysAndOpens_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("damaged") << QByteArray("<textos><texto recurso=\"31\">Borrar<");
+    }
+    void damagedTextTableLeavesKeysAndOpens()
+    {
+        QFETCH(QByteArray, content);
+        const QString file = m_fx.dir.filePath(QStringLiteral("textos_rotos.xml"));
+        QFile::remove(file);
+        if (!content.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        db().exec(QStringLiteral("UPDATE EMPRESA SET RECURSO = 'textos_rotos.xml'"));
+        m_fx.cierra();
+        TDatos datos;
+        ConexionConfig cfg;
+        cfg.database = m_fx.path;
+        cfg.textFolder = m_fx.dir.path();
+        datos.abrir(cfg);
+        QVERIFY(!datos.textTableError().isEmpty());
+        QCOMPARE(buscaTraduccion(QStringLiteral("31")), QStringLiteral("31"));
+        QVERIFY(datos.ZEmp->isOpen() && datos.ZFPago->isOpen());
+    }
+
     void missingDatabaseNamesThePath()
     {
         TDatos other;
