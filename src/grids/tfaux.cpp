@@ -50,7 +50,7 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &idx) const override
     {
         auto *e = qobject_cast<QLineEdit *>(editor);
-        if (e && e->isModified()) m_w->escribeCelda(idx.row(), idx.column(), e->text());
+        if (e && e->isModified() && m_w->m_editando == idx) m_w->escribeCelda(idx.row(), idx.column(), e->text());
     }
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &opt, const QModelIndex &) const override
     {
@@ -97,7 +97,11 @@ TFAux::TFAux(QWidget *parent) : QDialog(parent), m_delegate(new TFAuxDelegate(th
     smDBGridUI->view()->installEventFilter(this);
     smDBGridUI->view()->viewport()->installEventFilter(this);
     // Double clicks open the cell editor here; the view's own edit triggers stay off.
-    connect(m_delegate, &QAbstractItemDelegate::closeEditor, this, [this] { cierraEditor(); });
+    connect(m_delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                // Escape leaves the cell as it was; any other way out keeps what was typed.
+                cierraEditor(hint != QAbstractItemDelegate::RevertModelCache);
+            });
     QAction *guardar = smDBGridUI->menu()->addAction(QStringLiteral("169"));
     guardar->setObjectName(QStringLiteral("N1691"));
     connect(guardar, &QAction::triggered, smDBGridUI, &MetaGrid::saveLayout);
@@ -300,15 +304,19 @@ void TFAux::editaCelda(const QModelIndex &idx)
     if (QWidget *e = smDBGridUI->view()->indexWidget(idx)) e->setFocus();
 }
 
-void TFAux::cierraEditor()
+void TFAux::cierraEditor(bool guardar)
 {
     if (!m_editando.isValid()) return;
     const QModelIndex idx = m_editando;
-    m_editando = QPersistentModelIndex();
     QTableView *v = smDBGridUI->view();
-    if (QWidget *e = v->indexWidget(idx)) {
-        m_delegate->setModelData(e, v->model(), idx);
+    QWidget *e = v->indexWidget(idx);
+    if (e && guardar) m_delegate->setModelData(e, v->model(), idx);
+    // From here on the editor writes nothing: closing it takes the focus away, and the
+    // delegate would otherwise commit what Escape meant to drop.
+    m_editando = QPersistentModelIndex();
+    if (e) {
         v->closePersistentEditor(idx);
+        v->setFocus();
     }
 }
 

@@ -78,7 +78,7 @@ protected:
 private:
     void actualizaEstado();
     void ponDelegados();
-    void cierraEditor();
+    void cierraEditor(bool guardar = true);
     void quitaFiltroGrid();
 
     QPointer<Dataset> m_ds;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -89,6 +90,41 @@ private slots:
         QCOMPARE(ds->field(QStringLiteral("ID")).asInteger(), 42);
         QCOMPARE(db().scalar(QStringLiteral("SELECT DESCRIPCION FROM SECTOR WHERE ID = 42")).toString(),
                  QStringLiteral("Hostelería"));
+    }
+
+    void typingInACellEditsTheRow()
+    {
+        TFSector w;
+        w.resize(500, 360);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Dataset *ds = w.dataset();
+        QTableView *v = w.smDBGridUI->view();
+        const int c = columna(w, "DESCRIPCION");
+        const QString antes = ds->valueAt(1, ds->fieldIndex(QStringLiteral("DESCRIPCION"))).toString();
+        auto escribe = [&](const QString &texto, Qt::Key fin) {
+            const QModelIndex idx = v->model()->index(1, c);
+            QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(idx).center());
+            auto *e = qobject_cast<QLineEdit *>(v->indexWidget(idx));
+            QVERIFY(e);
+            QCOMPARE(e->text(), antes);
+            QTest::keyClicks(e, texto);
+            QTest::keyClick(e, fin);
+            QCoreApplication::processEvents(); // the delegate commits on Enter through a queued call
+        };
+        // Escape leaves the cell as it was.
+        escribe(QStringLiteral("Nada"), Qt::Key_Escape);
+        QCOMPARE(ds->field(QStringLiteral("DESCRIPCION")).asString(), antes);
+        // Enter keeps the text; moving to another row stores it.
+        escribe(QStringLiteral("Comercio"), Qt::Key_Return);
+        QCOMPARE(ds->state(), DsState::Edit);
+        QCOMPARE(ds->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Comercio"));
+        const int id = ds->field(QStringLiteral("ID")).asInteger();
+        v->setCurrentIndex(v->model()->index(0, c));
+        QCOMPARE(ds->state(), DsState::Browse);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT DESCRIPCION FROM SECTOR WHERE ID = ?"), {id}).toString(),
+                 QStringLiteral("Comercio"));
+        w.done(QDialog::Rejected);
     }
 
     void missingDescriptionIsRefusedAndTheRowKept()
