@@ -233,6 +233,16 @@ void TFAux::formShow()
     actualizaEstado();
 }
 
+void TFAux::disenaColumnas()
+{
+    if (!m_ds || !m_ds->hasField(QStringLiteral("DESCRIPCION"))) return;
+    GridColumn c;
+    c.campo = QStringLiteral("DESCRIPCION");
+    c.titulo = QStringLiteral("70");
+    smDBGridUI->setColumns({c});
+    m_porcentajes = {100};
+}
+
 void TFAux::formResize()
 {
     DatasetModel *m = smDBGridUI->model();

@@ -59,8 +59,9 @@ public:
 protected:
     /// Windows whose columns are designed keep them whatever the metadata says.
     virtual bool columnasDisenadas() const { return false; }
-    /// The designed columns and their width percentages.
-    virtual void disenaColumnas() {}
+    /// The designed columns and their width percentages; the base shows the description alone,
+    /// so a window whose grid row is missing still lists something.
+    virtual void disenaColumnas();
     /// Whether the select button may ever be enabled.
     virtual bool puedeSeleccionar() const { return true; }
     /// A double click or F2 on a cell; the base opens the cell editor.

@@ -214,6 +214,20 @@ private slots:
         QCOMPARE(m_fx.datos->categoriaColor[2], 0xF08010); // the agenda's colours were reloaded
     }
 
+    void withoutGridRowTheDesignedColumnsStay()
+    {
+        db().exec(QStringLiteral("DELETE FROM GRIDS WHERE FORMULARIO = 'FAgente'"));
+        m_fx.datos->ZGrid->refresh();
+        TFAgente w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Agente"));
+        const auto &cols = w.smDBGridUI->model()->columns();
+        QCOMPARE(cols.size(), 1);
+        QCOMPARE(cols[0].campo, QStringLiteral("DESCRIPCION"));
+        w.done(QDialog::Rejected);
+    }
+
     void everyMemberIsCreatedByName()
     {
         for (const char *n : {"TFFamilia", "FSector", "TFFormaPago", "TFProvincias", "TFGrupo", "TFCuentas",
