@@ -11,6 +11,8 @@
 #include "shell/traduce.h"
 
 #include <QAbstractItemView>
+#include <QColorDialog>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -298,6 +300,11 @@ void TFAux::editaCelda(const QModelIndex &idx)
     DatasetModel *m = smDBGridUI->model();
     const GridColumn &col = m->column(idx.column());
     if (col.soloLectura || m->fieldIndexOf(idx.column()) < 0) return;
+    if (col.campo == QLatin1String("COLOR")) {
+        if (idx.row() != m_ds->recNo() && !m_ds->setRecNo(idx.row())) return;
+        smDBGridUIEditButtonClick();
+        return;
+    }
     if (col.tipo == 3) {
         // A yes/no cell flips; there is nothing to type.
         const int fi = m->fieldIndexOf(idx.column());
@@ -312,6 +319,38 @@ void TFAux::editaCelda(const QModelIndex &idx)
     m_editando = idx;
     smDBGridUI->view()->openPersistentEditor(idx);
     if (QWidget *e = smDBGridUI->view()->indexWidget(idx)) e->setFocus();
+}
+
+bool TFAux::ponColor(const QColor &c)
+{
+    if (!m_ds || !m_ds->isOpen() || m_ds->isEmpty() || !c.isValid() || !m_ds->hasField(QStringLiteral("COLOR")))
+        return false;
+    if (!m_ds->isEditing() && !m_ds->edit()) return false;
+    m_ds->field(QStringLiteral("COLOR")).setValue(TFCat::colorABgr(c));
+    return true;
+}
+
+void TFAux::smDBGridUIEditButtonClick()
+{
+    if (!m_ds || !m_ds->isOpen() || m_ds->isEmpty() || !m_ds->hasField(QStringLiteral("COLOR"))) return;
+    const QColor actual = TFCat::bgrAColor(m_ds->field(QStringLiteral("COLOR")).asInteger());
+    const QColor c = QColorDialog::getColor(actual, this);
+    if (c.isValid()) ponColor(c);
+}
+
+bool TFAux::pintaCelda(QPainter *p, const QRect &r, const QModelIndex &idx) const
+{
+    const DatasetModel *m = smDBGridUI->model();
+    if (!m_ds || m->column(idx.column()).campo != QLatin1String("COLOR")) return false;
+    const QVariant v = m_ds->valueAt(idx.row(), m->fieldIndexOf(idx.column()));
+    const QRect caja = r.adjusted(2, 2, -2, -2);
+    p->save();
+    p->fillRect(r, Qt::white);
+    if (!v.isNull()) p->fillRect(caja, TFCat::bgrAColor(v.toInt()));
+    p->setPen(QColor(0x80, 0x80, 0x80));
+    p->drawRect(caja.adjusted(0, 0, -1, -1));
+    p->restore();
+    return true;
 }
 
 void TFAux::cierraEditor(bool guardar)

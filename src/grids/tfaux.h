@@ -13,6 +13,8 @@ class Dataset;
 class FormPlacement;
 class MetaGrid;
 class QAction;
+class QColor;
+class QPainter;
 class QPushButton;
 class QToolBar;
 class TFAuxDelegate;
@@ -36,6 +38,12 @@ public:
     /// another row), goes into edit and takes the text. False when a rule or the field refused;
     /// the message has been shown and the row keeps what it had.
     bool escribeCelda(int row, int column, const QString &text);
+
+    /// Gives the current row a colour (a COLOR column holds Windows values), putting it into
+    /// edit when needed; false when refused.
+    bool ponColor(const QColor &c);
+    /// The button of a COLOR cell: the colour dialog, then ponColor on OK.
+    void smDBGridUIEditButtonClick();
 
     /// Builds the columns and refreshes the dataset as the window does when it is shown.
     void formShow();
@@ -66,9 +74,9 @@ protected:
     virtual bool puedeSeleccionar() const { return true; }
     /// A double click or F2 on a cell; the base opens the cell editor.
     virtual void editaCelda(const QModelIndex &idx);
-    /// The delegate's painting hook for designed cells (the categories' colour swatch).
+    /// Paints a COLOR cell as a swatch of its colour; false for other cells.
     friend class TFAuxDelegate;
-    virtual bool pintaCelda(QPainter *, const QRect &, const QModelIndex &) const { return false; }
+    bool pintaCelda(QPainter *p, const QRect &r, const QModelIndex &idx) const;
 
     void setPorcentajes(const QVector<int> &p) { m_porcentajes = p; }
     void resizeEvent(QResizeEvent *e) override;

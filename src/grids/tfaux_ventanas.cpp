@@ -6,9 +6,6 @@
 #include "grids/ui/metagrid.h"
 
 #include <QAction>
-#include <QColorDialog>
-#include <QPainter>
-#include <QTableView>
 
 namespace {
 // A member built from its window name, design caption and data-module dataset.
@@ -88,49 +85,6 @@ void TFCat::disenaColumnas()
                             columna(QStringLiteral("DESCRIPCION"), QStringLiteral("70")),
                             columna(QStringLiteral("COLOR"), QStringLiteral("581"))});
     setPorcentajes({0, 85, 15});
-}
-
-bool TFCat::ponColor(const QColor &c)
-{
-    Dataset *ds = dataset();
-    if (!ds || !ds->isOpen() || ds->isEmpty() || !c.isValid()) return false;
-    if (!ds->isEditing() && !ds->edit()) return false;
-    ds->field(QStringLiteral("COLOR")).setValue(colorABgr(c));
-    return true;
-}
-
-void TFCat::smDBGridUIEditButtonClick()
-{
-    Dataset *ds = dataset();
-    if (!ds || !ds->isOpen() || ds->isEmpty()) return;
-    const QColor actual = bgrAColor(ds->field(QStringLiteral("COLOR")).asInteger());
-    const QColor c = QColorDialog::getColor(actual, this);
-    if (c.isValid()) ponColor(c);
-}
-
-void TFCat::editaCelda(const QModelIndex &idx)
-{
-    if (idx.isValid() && smDBGridUI->model()->column(idx.column()).campo == QLatin1String("COLOR")) {
-        if (dataset() && idx.row() != dataset()->recNo() && !dataset()->setRecNo(idx.row())) return;
-        smDBGridUIEditButtonClick();
-        return;
-    }
-    TFAux::editaCelda(idx);
-}
-
-bool TFCat::pintaCelda(QPainter *p, const QRect &r, const QModelIndex &idx) const
-{
-    const DatasetModel *m = smDBGridUI->model();
-    if (!dataset() || m->column(idx.column()).campo != QLatin1String("COLOR")) return false;
-    const QVariant v = dataset()->valueAt(idx.row(), m->fieldIndexOf(idx.column()));
-    const QRect caja = r.adjusted(2, 2, -2, -2);
-    p->save();
-    p->fillRect(r, Qt::white);
-    if (!v.isNull()) p->fillRect(caja, bgrAColor(v.toInt()));
-    p->setPen(QColor(0x80, 0x80, 0x80));
-    p->drawRect(caja.adjusted(0, 0, -1, -1));
-    p->restore();
-    return true;
 }
 
 void TFCat::done(int r)

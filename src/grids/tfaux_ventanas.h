@@ -96,17 +96,10 @@ public:
     static QColor bgrAColor(int bgr);
     static int colorABgr(const QColor &c);
 
-    /// Gives the current row a colour, putting it into edit when needed; false when refused.
-    bool ponColor(const QColor &c);
-    /// The COLOR cell's button: the colour dialog, then ponColor on OK.
-    void smDBGridUIEditButtonClick();
-
     void done(int r) override;
 
 protected:
     bool columnasDisenadas() const override { return true; }
     void disenaColumnas() override;
     bool puedeSeleccionar() const override { return false; }
-    void editaCelda(const QModelIndex &idx) override;
-    bool pintaCelda(QPainter *p, const QRect &r, const QModelIndex &idx) const override;
 };

@@ -212,6 +212,17 @@ private slots:
         QCOMPARE(ds->state(), DsState::Browse);
         QCOMPARE(db().scalar(QStringLiteral("SELECT COLOR FROM CATEGORIAS WHERE ID = 2")).toInt(), 0xF08010);
         QCOMPARE(m_fx.datos->categoriaColor[2], 0xF08010); // the agenda's colours were reloaded
+
+        // Incident types keep a colour the same way.
+        TFTipoIncidencia t;
+        t.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        QVERIFY(!t.dataset()->isEmpty());
+        const int id = t.dataset()->field(QStringLiteral("ID")).asInteger();
+        QVERIFY(t.ponColor(QColor(1, 2, 3)));
+        t.btSelect->click();
+        QCOMPARE(t.result(), int(QDialog::Accepted));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COLOR FROM TIPO_INCIDENCIA WHERE ID = ?"), {id}).toInt(), 0x030201);
     }
 
     void withoutGridRowTheDesignedColumnsStay()
