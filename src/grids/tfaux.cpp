@@ -68,6 +68,19 @@ private:
     TFAux *m_w;
 };
 
+namespace {
+// A lost connection while rereading must not escape into the event loop: the user sees the
+// error and the rows already held stay on screen.
+void refresca(Dataset *d)
+{
+    try {
+        d->refresh();
+    } catch (const std::exception &e) {
+        MostrarError(QString::fromUtf8(e.what()), QString());
+    }
+}
+} // namespace
+
 TFAux::TFAux(QWidget *parent) : QDialog(parent), m_delegate(new TFAuxDelegate(this))
 {
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -150,7 +163,7 @@ TFAux::TFAux(QWidget *parent) : QDialog(parent), m_delegate(new TFAuxDelegate(th
     connect(nbPost, &QAction::triggered, this, conDs([](Dataset *d) { d->post(); }));
     connect(nbCancel, &QAction::triggered, this, conDs([](Dataset *d) { d->cancel(); }));
     connect(nbRefresh, &QAction::triggered, this, conDs([](Dataset *d) {
-                if (d->checkBrowseMode()) d->refresh();
+                if (d->checkBrowseMode()) refresca(d);
             }));
 }
 
@@ -230,7 +243,7 @@ void TFAux::formShow()
     }
     traduce(this);
     ponDelegados();
-    if (m_ds && m_ds->isOpen() && m_ds->checkBrowseMode()) m_ds->refresh();
+    if (m_ds && m_ds->isOpen() && m_ds->checkBrowseMode()) refresca(m_ds);
     formResize();
     actualizaEstado();
 }
