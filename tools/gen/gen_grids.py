@@ -285,7 +285,7 @@ TABLES = [
         col('ID', 'H'), col('CUENTA', '', w=220), col('IBAN', '', w=260)]),
     (126, 'FTipoGasto', ['TIPO_GASTO'], [col('ID', 'H'), col('DESCRIPCION', '', w=300)]),
     (127, 'FTipoIncidencia', ['TIPO_INCIDENCIA'], [
-        col('ID', 'H'), col('DESCRIPCION', '', w=300), col('COLOR', 'H')]),
+        col('ID', 'H'), col('DESCRIPCION', '', w=300), col('COLOR', '', w=60)]),
     (128, 'FCat', ['CATEGORIAS'], [
         col('ID', 'H'), col('DESCRIPCION', '', w=300), col('COLOR', '', w=60)]),
     (129, 'FRecursos', ['RECURSOS'], [
