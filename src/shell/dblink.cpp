@@ -126,15 +126,13 @@ bool DBLink::beginEdit()
     return ok;
 }
 
-bool DBLink::applyText(const QString &text)
+bool DBLink::setGuarded(const std::function<void(Field &)> &set)
 {
-    if (m_applying) return false;
-    if (!hasField() && !beginEdit()) return false;
     m_applying = true;
     bool ok = false;
     try {
         Field f = field();
-        f.setText(text);
+        set(f);
         ok = true;
     } catch (const ConversionError &e) {
         mensaje(QString::fromUtf8(e.what()));
@@ -146,6 +144,14 @@ bool DBLink::applyText(const QString &text)
         mensaje(QString::fromUtf8(e.what()));
     }
     m_applying = false;
+    return ok;
+}
+
+bool DBLink::applyText(const QString &text)
+{
+    if (m_applying) return false;
+    if (!hasField() && !beginEdit()) return false;
+    const bool ok = setGuarded([&text](Field &f) { f.setText(text); });
     if (ok) {
         reload();
     } else if (m_control) {
@@ -162,21 +168,7 @@ bool DBLink::applyValue(const QVariant &value)
 {
     if (m_applying) return false;
     if (!beginEdit()) return false;
-    m_applying = true;
-    bool ok = false;
-    try {
-        Field f = field();
-        f.setValue(value);
-        ok = true;
-    } catch (const ConversionError &e) {
-        mensaje(QString::fromUtf8(e.what()));
-    } catch (const Abort &) {
-    } catch (const DbError &e) {
-        MostrarError(buscaTraduccion(QStringLiteral("96")), e.message());
-    } catch (const std::exception &e) {
-        mensaje(QString::fromUtf8(e.what()));
-    }
-    m_applying = false;
+    const bool ok = setGuarded([&value](Field &f) { f.setValue(value); });
     reload();
     return ok;
 }

@@ -68,6 +68,8 @@ private:
     void onRecordChanged(int field);
     void onStateChanged();
     int fieldIndex() const;
+    /// Runs a set on the field, turning every refusal into its message; false when refused.
+    bool setGuarded(const std::function<void(Field &)> &set);
 
     QWidget *m_control;
     QPointer<Dataset> m_ds;
