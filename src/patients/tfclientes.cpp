@@ -1,4 +1,5 @@
 #include "tfclientes.h"
+#include "shell/validadores.h"
 
 #include "data/formato.h"
 #include "data/mensajes.h"
@@ -44,17 +45,6 @@ namespace {
 
 const QString kCli = QStringLiteral("CLIENTES");
 
-// Names, surnames and history numbers are kept in capitals whatever the keyboard does.
-class Mayusculas : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &s, int &) const override
-    {
-        s = s.toUpper();
-        return Acceptable;
-    }
-};
 
 // At most n typed characters (the column itself may be wider, or a number).
 class Longitud : public QValidator

@@ -1,4 +1,5 @@
 #include "tferpaciente.h"
+#include "shell/validadores.h"
 
 #include "data/tdatos.h"
 #include "shell/dbedit.h"
@@ -9,18 +10,6 @@
 #include <QLabel>
 #include <QValidator>
 
-namespace {
-class Mayusculas : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &s, int &) const override
-    {
-        s = s.toUpper();
-        return Acceptable;
-    }
-};
-} // namespace
 
 TFERPaciente::TFERPaciente(QWidget *parent) : TFDlg(parent), m_cli(Datos()->ZCli)
 {

@@ -111,36 +111,23 @@ bool DBLink::beginEdit()
     if (m_ds->isEditing()) return true;
     // While the dataset enters edit (or appends a first record) it reloads every control; this
     // one keeps what the user is typing.
-    m_applying = true;
-    bool ok = false;
-    try {
-        ok = m_ds->edit();
-    } catch (const Abort &) {
-    } catch (const DbError &e) {
-        MostrarError(buscaTraduccion(QStringLiteral("96")), e.message());
-    } catch (const std::exception &e) {
-        mensaje(QString::fromUtf8(e.what()));
-    }
-    m_applying = false;
+    const bool ok = guarded([this] { return m_ds->edit(); });
     if (!ok) reload();
     return ok;
 }
 
-bool DBLink::setGuarded(const std::function<void(Field &)> &set)
+bool DBLink::guarded(const std::function<bool()> &fn)
 {
     m_applying = true;
     bool ok = false;
     try {
-        Field f = field();
-        set(f);
-        ok = true;
-    } catch (const ConversionError &e) {
-        mensaje(QString::fromUtf8(e.what()));
+        ok = fn();
     } catch (const Abort &) {
         // the rule has shown its own message
     } catch (const DbError &e) {
         MostrarError(buscaTraduccion(QStringLiteral("96")), e.message());
     } catch (const std::exception &e) {
+        // conversion errors of typed text and anything else a rule raised
         mensaje(QString::fromUtf8(e.what()));
     }
     m_applying = false;
@@ -151,7 +138,11 @@ bool DBLink::applyText(const QString &text)
 {
     if (m_applying) return false;
     if (!hasField() && !beginEdit()) return false;
-    const bool ok = setGuarded([&text](Field &f) { f.setText(text); });
+    const bool ok = guarded([this, &text] {
+        Field f = field();
+        f.setText(text);
+        return true;
+    });
     if (ok) {
         reload();
     } else if (m_control) {
@@ -168,7 +159,11 @@ bool DBLink::applyValue(const QVariant &value)
 {
     if (m_applying) return false;
     if (!beginEdit()) return false;
-    const bool ok = setGuarded([&value](Field &f) { f.setValue(value); });
+    const bool ok = guarded([this, &value] {
+        Field f = field();
+        f.setValue(value);
+        return true;
+    });
     reload();
     return ok;
 }

@@ -68,8 +68,9 @@ private:
     void onRecordChanged(int field);
     void onStateChanged();
     int fieldIndex() const;
-    /// Runs a set on the field, turning every refusal into its message; false when refused.
-    bool setGuarded(const std::function<void(Field &)> &set);
+    /// Runs fn with this control's reloads held back, turning every refusal into its message;
+    /// false when refused.
+    bool guarded(const std::function<bool()> &fn);
 
     QWidget *m_control;
     QPointer<Dataset> m_ds;

@@ -7,7 +7,21 @@
 #include <QtTest>
 #include <QThread>
 #include <QUuid>
+#include <functional>
 #include <set>
+
+// Runs work(0) and work(1) at the same time, as two workstations would.
+static bool enDosPuestos(const std::function<void(int)> &work)
+{
+    QThread *a = QThread::create(work, 0);
+    QThread *b = QThread::create(work, 1);
+    a->start();
+    b->start();
+    const bool done = a->wait(120000) && b->wait(120000);
+    delete a;
+    delete b;
+    return done;
+}
 
 class TestNumeracion : public QObject
 {
@@ -75,13 +89,7 @@ private slots:
             }
             db.close();
         };
-        QThread *a = QThread::create(work, 0);
-        QThread *b = QThread::create(work, 1);
-        a->start();
-        b->start();
-        QVERIFY(a->wait(120000) && b->wait(120000));
-        delete a;
-        delete b;
+        QVERIFY(enDosPuestos(work));
         QVERIFY2(failure[0].isEmpty(), qPrintable(failure[0]));
         QVERIFY2(failure[1].isEmpty(), qPrintable(failure[1]));
         std::set<int> all(drawn[0].begin(), drawn[0].end());
@@ -107,13 +115,7 @@ private slots:
                 got[k].push_back(db.newId(QStringLiteral("VENTAS")));
             db.close();
         };
-        QThread *a = QThread::create(work, 0);
-        QThread *b = QThread::create(work, 1);
-        a->start();
-        b->start();
-        QVERIFY(a->wait(120000) && b->wait(120000));
-        delete a;
-        delete b;
+        QVERIFY(enDosPuestos(work));
         std::set<int> all(got[0].begin(), got[0].end());
         all.insert(got[1].begin(), got[1].end());
         QCOMPARE(int(all.size()), 400);
