@@ -91,14 +91,11 @@ bool buscaProvincias(const QString &pais)
 
 QString buscaISOPais(int pais)
 {
-    const QString iso =
-        dbText(Datos()->db().scalar(QStringLiteral("SELECT ISO2 FROM PAISES WHERE ID = ?"), {QString::number(pais)}));
-    if (!iso.isEmpty())
-        return iso;
-    // Country ids are kept as three-digit texts ("004"); a number typed without zeros finds it too.
-    const QString iso3 = dbText(Datos()->db().scalar(QStringLiteral("SELECT ISO2 FROM PAISES WHERE ID = ?"),
-                                                     {padCeros(QString::number(pais), 3)}));
-    return iso3.isEmpty() ? QStringLiteral("ES") : iso3;
+    // Country ids are kept as ISO's three-digit texts ("004", "724"); padding finds a number
+    // typed without its zeros, and leaves a longer one as it is.
+    const QString iso = dbText(Datos()->db().scalar(QStringLiteral("SELECT ISO2 FROM PAISES WHERE ID = ?"),
+                                                    {padCeros(QString::number(pais), 3)}));
+    return iso.isEmpty() ? QStringLiteral("ES") : iso;
 }
 
 int diasFPago(int fpago)
