@@ -1,0 +1,757 @@
+#include "tfseguro.h"
+
+#include "data/mensajes.h"
+#include "data/reglas.h"
+#include "data/tdatos.h"
+#include "data/traduccion.h"
+#include "grids/libengine_grids.h"
+#include "grids/tfaux.h"
+#include "grids/ui/metagrid.h"
+#include "lib01_clientes.h"
+#include "sales/lib01_ventas.h"
+#include "shell/cinta.h"
+#include "shell/dbdateedit.h"
+#include "shell/dbedit.h"
+#include "shell/dblookupcombo.h"
+#include "shell/dbrichedit.h"
+#include "shell/tfprincipal.h"
+#include "shell/validadores.h"
+#include "ui/barraformato.h"
+#include "ui/controlesficha.h"
+#include "ui/delegadopendiente.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Ficha;
+
+// The price cell of the services grid: a plain line edit whose text goes through the column's
+// conversion when the editor closes, so letters in a price are refused with a message.
+class DelegadoPrecio : public QStyledItemDelegate
+{
+public:
+    explicit DelegadoPrecio(TFSeguro *w) : QStyledItemDelegate(w), m_w(w) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *e = new QLineEdit(parent);
+        e->setFrame(false);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return e;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &idx) const override
+    {
+        auto *e = qobject_cast<QLineEdit *>(editor);
+        const auto *m = qobject_cast<const DatasetModel *>(idx.model());
+        if (!e || !m) return;
+        const int fi = m->fieldIndexOf(idx.column());
+        const QVariant v = fi >= 0 ? m_w->m_serv->valueAt(idx.row(), fi) : QVariant();
+        e->setText(v.isNull() ? QString() : QLocale().toString(v.toDouble(), 'f', 2));
+        e->selectAll();
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &idx) const override
+    {
+        auto *e = qobject_cast<QLineEdit *>(editor);
+        if (e && e->isModified() && m_w->m_editando == idx) {
+            if (m_w->escribeCelda(idx.row(), idx.column(), e->text())) e->setModified(false);
+        }
+    }
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &opt, const QModelIndex &) const override
+    {
+        editor->setGeometry(opt.rect);
+    }
+
+private:
+    TFSeguro *m_w;
+};
+
+namespace {
+
+void muestraError(const DbError &e)
+{
+    MostrarError(buscaTraduccion(96), e.message());
+}
+
+} // namespace
+
+void abreServ_Cia(int id)
+{
+    Datos()->ZServ_Cia->reopen(QStringLiteral("SELECT * FROM  SERV_CIA WHERE ID_FICHA = ") + QString::number(id));
+}
+
+bool abreFacturasSeguro(int id)
+{
+    Dataset *z = Datos()->ZFactura_Seguro;
+    z->reopen(QStringLiteral("SELECT * FROM VFACTURA_SEGURO WHERE ORIGEN = ") + QString::number(id) +
+              QStringLiteral(" AND TIPO = ") + sqlQuote(QStringLiteral("FV")));
+    return !z->isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFSeguro::TFSeguro(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli), m_serv(Datos()->ZServ_Cia)
+{
+    setObjectName(QStringLiteral("FSeguro"));
+    setWindowTitle(QStringLiteral("2002"));
+    resize(900, 600);
+    preparaTemaIconos();
+    m_delegado = new DelegadoPrecio(this);
+
+    creaCabecera();
+    creaGeneral();
+    creaNotas();
+    creaServicios();
+    creaVentas();
+
+    btDoc = new QPushButton(QStringLiteral("544"), Panel1);
+    btDoc->setObjectName(QStringLiteral("btDoc"));
+    btDoc->setToolTip(QStringLiteral("2000"));
+    btDoc->setIcon(TFPrincipal::imagen(QStringLiteral("imgDoc")));
+    btDoc->setAutoDefault(false);
+    btDoc->setVisible(false);
+    // The document store of a record is a later part of the program.
+    btDoc->setEnabled(false);
+    if (auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout())) bar->insertWidget(0, btDoc);
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TFSeguro::paginaCambiada);
+    connect(m_cli, &Dataset::stateChanged, this, &TFSeguro::actualizaEstado);
+    connect(m_cli, &Dataset::layoutChanged, this, &TFSeguro::actualizaEstado);
+    connect(m_serv, &Dataset::stateChanged, this, &TFSeguro::actualizaServicios);
+    connect(m_serv, &Dataset::layoutChanged, this, &TFSeguro::actualizaServicios);
+    connect(Datos()->ZFactura_Seguro, &Dataset::layoutChanged, this, [this] {
+        Dataset *z = Datos()->ZFactura_Seguro;
+        btOpenVenta->setEnabled(z->isOpen() && !z->isEmpty() && fabricaVentana(QStringLiteral("TFFacturaVenta")));
+    });
+
+    traduceVentana();
+    // Translation selects the first item of every combo; only invoices are listed anyway.
+    cbTipo->setCurrentIndex(0);
+    PageControl1->setCurrentWidget(pgGen);
+    setActiveSource(m_cli);
+    actualizaEstado();
+    actualizaServicios();
+}
+
+TFSeguro::~TFSeguro() = default;
+
+void TFSeguro::creaCabecera()
+{
+    auto *cab = new QFrame(this);
+    cab->setObjectName(QStringLiteral("pnCabecera"));
+    cab->setFrameShape(QFrame::StyledPanel);
+    DBNombre = new DBEdit(m_cli, QStringLiteral("NOMBRE"), cab);
+    DBNombre->setObjectName(QStringLiteral("DBNombre"));
+    DBNombre->setValidator(new Mayusculas(DBNombre));
+    DBCod = new DBEdit(m_cli, QStringLiteral("CODIGO"), cab);
+    DBCod->setObjectName(QStringLiteral("DBCod"));
+    DBCod->setReadOnly(true);
+    DBCod->setFocusPolicy(Qt::NoFocus);
+    DBCod->setMaximumWidth(110);
+    DBCod->setStyleSheet(QStringLiteral("QLineEdit { background: #e4e4e4; }"));
+    for (DBEdit *e : {DBNombre, DBCod}) {
+        QFont f = e->font();
+        f.setBold(true);
+        e->setFont(f);
+    }
+    auto *g = new QGridLayout(cab);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->setHorizontalSpacing(6);
+    g->addWidget(new QLabel(QStringLiteral("51"), cab), 0, 0);
+    g->addWidget(marca(QStringLiteral("NOMBRE"), cab), 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("101"), cab), 0, 2);
+    g->addWidget(DBNombre, 1, 0, 1, 2);
+    g->addWidget(DBCod, 1, 2);
+    g->setColumnStretch(0, 1);
+    if (auto *lay = qobject_cast<QVBoxLayout *>(layout())) lay->insertWidget(0, cab);
+}
+
+void TFSeguro::creaGeneral()
+{
+    TDatos *d = Datos();
+    pgGen = new QWidget;
+    pgGen->setObjectName(QStringLiteral("pgGen"));
+    PageControl1->addTab(pgGen, QStringLiteral("163"));
+    auto edit = [this](QWidget *p, const char *name, const char *campo) {
+        auto *e = new DBEdit(m_cli, QLatin1String(campo), p);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    auto lookup = [this](QWidget *p, const char *name, const char *campo, Dataset *lista) {
+        auto *c = new DBLookupCombo(p);
+        c->setObjectName(QLatin1String(name));
+        c->setDataSource(m_cli, QLatin1String(campo));
+        c->setListSource(lista, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
+        c->setEmptyText(QStringLiteral("76"));
+        c->setMinimumWidth(160);
+        return c;
+    };
+
+    auto *grupo = new QGroupBox(QStringLiteral("133"), pgGen);
+    DBDni = edit(grupo, "DBDni", "CIF");
+    DBDni->setValidator(new Mayusculas(DBDni));
+    DBDni->setMaximumWidth(160);
+    DBContacto = edit(grupo, "DBContacto", "CONTACTO");
+    dtFecAlta = new DBDateEdit(m_cli, QStringLiteral("FECHAALTA"), grupo);
+    dtFecAlta->setObjectName(QStringLiteral("dtFecAlta"));
+    dtFecAlta->setMaximumWidth(130);
+    auto *g = new QGridLayout(grupo);
+    g->setHorizontalSpacing(8);
+    g->addWidget(etiqueta(QStringLiteral("50"), grupo), 0, 0);
+    g->addWidget(DBDni, 0, 1);
+    g->addWidget(etiqueta(QStringLiteral("68"), grupo), 0, 2);
+    g->addWidget(dtFecAlta, 0, 3, Qt::AlignLeft);
+    g->addWidget(etiqueta(QStringLiteral("54"), grupo), 1, 0);
+    g->addWidget(DBContacto, 1, 1, 1, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+
+    Pag2 = new QTabWidget(pgGen);
+    Pag2->setObjectName(QStringLiteral("Pag2"));
+    pgDomicilio = new QWidget;
+    pgDomicilio->setObjectName(QStringLiteral("pgDomicilio"));
+    Pag2->addTab(pgDomicilio, QStringLiteral("52"));
+    DBDomicilio = edit(pgDomicilio, "DBDomicilio", "DOMICILIO");
+    DBPoblacion = edit(pgDomicilio, "DBPoblacion", "POBLACION");
+    DBCdPostal = edit(pgDomicilio, "DBCdPostal", "CDPOSTAL");
+    DBCdPostal->setMaximumWidth(90);
+    DBTelefonos = edit(pgDomicilio, "DBTelefonos", "TELEFONOS");
+    DBFax = edit(pgDomicilio, "DBFax", "FAX");
+    DBEmail = edit(pgDomicilio, "DBEmail", "EMAIL");
+    DBMovil = edit(pgDomicilio, "DBMovil", "MOVIL");
+    DBWeb = edit(pgDomicilio, "DBWeb", "WEB");
+    JvDBProvincia = lookup(pgDomicilio, "JvDBProvincia", "PROVINCIA", d->ZProvincia);
+    JvDBPais = lookup(pgDomicilio, "JvDBPais", "PAIS", d->ZPais);
+    SpeedButton1 = boton(pgDomicilio, "SpeedButton1", QStringLiteral("61"), TFPrincipal::imagen(QStringLiteral("imgMail")));
+    // Mail leaves the program through the mail subsystem, which comes later.
+    SpeedButton1->setEnabled(false);
+    SpeedButton2 = boton(pgDomicilio, "SpeedButton2", QStringLiteral("166"),
+                         QIcon::fromTheme(QStringLiteral("internet-web-browser")), QStringLiteral("…"));
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
+        if (!m_cli->isOpen() || m_cli->recNo() < 0) return;
+        const QString web = m_cli->field(QStringLiteral("WEB")).asString().trimmed();
+        if (!web.isEmpty()) QDesktopServices::openUrl(QUrl::fromUserInput(web));
+    });
+
+    auto *ga = new QGridLayout(pgDomicilio);
+    ga->setHorizontalSpacing(8);
+    ga->addWidget(etiqueta(QStringLiteral("52"), pgDomicilio), 0, 0);
+    ga->addWidget(DBDomicilio, 0, 1, 1, 3);
+    ga->addWidget(etiqueta(QStringLiteral("56"), pgDomicilio), 1, 0);
+    ga->addWidget(DBCdPostal, 1, 1, Qt::AlignLeft);
+    ga->addWidget(etiqueta(QStringLiteral("53"), pgDomicilio), 1, 2);
+    ga->addWidget(DBPoblacion, 1, 3);
+    ga->addWidget(etiqueta(QStringLiteral("57"), pgDomicilio), 2, 0);
+    ga->addWidget(JvDBProvincia, 2, 1);
+    ga->addWidget(etiqueta(QStringLiteral("253"), pgDomicilio), 2, 2);
+    ga->addWidget(fila(pgDomicilio, {JvDBPais, marca(QStringLiteral("PAIS"), pgDomicilio)}), 2, 3);
+    ga->addWidget(etiqueta(QStringLiteral("58"), pgDomicilio), 3, 0);
+    ga->addWidget(DBTelefonos, 3, 1);
+    ga->addWidget(etiqueta(QStringLiteral("60"), pgDomicilio), 3, 2);
+    ga->addWidget(DBMovil, 3, 3);
+    ga->addWidget(etiqueta(QStringLiteral("59"), pgDomicilio), 4, 0);
+    ga->addWidget(DBFax, 4, 1);
+    ga->addWidget(etiqueta(QStringLiteral("61"), pgDomicilio), 4, 2);
+    ga->addWidget(fila(pgDomicilio, {DBEmail, SpeedButton1}), 4, 3);
+    ga->addWidget(etiqueta(QStringLiteral("166"), pgDomicilio), 5, 2);
+    ga->addWidget(fila(pgDomicilio, {DBWeb, SpeedButton2}), 5, 3);
+    ga->setColumnStretch(1, 1);
+    ga->setColumnStretch(3, 2);
+    ga->setRowStretch(6, 1);
+
+    pgMasDatos = new QWidget;
+    pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));
+    Pag2->addTab(pgMasDatos, QStringLiteral("132"));
+    JvDBFPago = lookup(pgMasDatos, "JvDBFPago", "FORMAPAGO", d->ZFPago);
+    btFPago = boton(pgMasDatos, "btFPago", QStringLiteral("65"), QIcon::fromTheme(QStringLiteral("document-open")),
+                    QStringLiteral("…"));
+    connect(btFPago, &QToolButton::clicked, this, &TFSeguro::btFPagoClick);
+    DBBanco = edit(pgMasDatos, "DBBanco", "BANCO");
+    DBDescuento = edit(pgMasDatos, "DBDescuento", "DESCUENTO");
+    DBDescuento->setValidator(new Longitud(6, DBDescuento));
+    DBDescuento->setMaximumWidth(90);
+    DBDescuento->setAlignment(Qt::AlignRight);
+    DBIban = edit(pgMasDatos, "DBIban", "IBAN");
+    DBIban->setValidator(new Mayusculas(DBIban));
+    // Long enough for any country's IBAN.
+    DBIban->setMaxLength(34);
+
+    auto *gm = new QGridLayout(pgMasDatos);
+    gm->setHorizontalSpacing(8);
+    gm->addWidget(etiqueta(QStringLiteral("65"), pgMasDatos), 0, 0);
+    gm->addWidget(fila(pgMasDatos, {JvDBFPago, btFPago}), 0, 1);
+    gm->addWidget(etiqueta(QStringLiteral("167"), pgMasDatos), 0, 2);
+    gm->addWidget(DBDescuento, 0, 3, Qt::AlignLeft);
+    gm->addWidget(etiqueta(QStringLiteral("63"), pgMasDatos), 1, 0);
+    gm->addWidget(DBBanco, 1, 1);
+    gm->addWidget(etiqueta(QStringLiteral("610"), pgMasDatos), 1, 2);
+    gm->addWidget(DBIban, 1, 3);
+    gm->setColumnStretch(1, 1);
+    gm->setColumnStretch(3, 1);
+    gm->setRowStretch(2, 1);
+
+    auto *v = new QVBoxLayout(pgGen);
+    v->addWidget(grupo);
+    v->addWidget(Pag2, 1);
+}
+
+void TFSeguro::creaNotas()
+{
+    pgDoc = new QWidget;
+    pgDoc->setObjectName(QStringLiteral("pgDoc"));
+    PageControl1->addTab(pgDoc, QStringLiteral("165"));
+    Editor = new DBRichEdit(m_cli, QStringLiteral("OBSERVACIONES"), pgDoc);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    barraFormato = new BarraFormato(Editor, pgDoc);
+    auto *v = new QVBoxLayout(pgDoc);
+    v->addWidget(barraFormato);
+    v->addWidget(Editor, 1);
+}
+
+void TFSeguro::creaServicios()
+{
+    pgServicios = new QWidget;
+    pgServicios->setObjectName(QStringLiteral("pgServicios"));
+    PageControl1->addTab(pgServicios, QStringLiteral("289"));
+
+    smDBGridServicios = new MetaGrid(pgServicios);
+    smDBGridServicios->setObjectName(QStringLiteral("smDBGridServicios"));
+    smDBGridServicios->setDataset(m_serv);
+    smDBGridServicios->setFilterBarVisible(false);
+    smDBGridServicios->setFooterVisible(false);
+    if (!smDBGridServicios->cargaColumnas(objectName(), false)) {
+        auto col = [](const char *campo, const char *titulo, int ancho, int tipo) {
+            GridColumn c;
+            c.campo = QLatin1String(campo);
+            c.titulo = buscaTraduccion(QLatin1String(titulo));
+            c.ancho = ancho;
+            c.tipo = tipo;
+            return c;
+        };
+        smDBGridServicios->setColumns(
+            {col("ARTICULO", "101", 90, 9), col("DESCRIPCION", "70", 300, 9), col("TOTAL", "74", 90, 8)});
+    }
+    // The service itself is fixed; only what the insurer pays is typed.
+    QVector<GridColumn> cols = smDBGridServicios->model()->columns();
+    for (GridColumn &c : cols)
+        c.soloLectura = c.campo == QLatin1String("ARTICULO") || c.campo == QLatin1String("DESCRIPCION") ||
+                        c.campo == QLatin1String("ID") || c.campo == QLatin1String("ID_FICHA") || c.campo.isEmpty();
+    smDBGridServicios->setColumns(cols);
+    smDBGridServicios->applyLayout();
+    smDBGridServicios->view()->setItemDelegate(m_delegado);
+    smDBGridServicios->view()->installEventFilter(this);
+    smDBGridServicios->view()->viewport()->installEventFilter(this);
+    connect(m_delegado, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                // Escape drops what was typed; any other way out keeps it.
+                cierraEditor(hint != QAbstractItemDelegate::RevertModelCache);
+            });
+
+    auto barraBoton = [this](const char *name, const char *hint, const char *icono) {
+        auto *b = boton(pgServicios, name, QLatin1String(hint), QIcon::fromTheme(QLatin1String(icono)),
+                        QLatin1String(hint));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        return b;
+    };
+    btAddSer = barraBoton("btAddSer", "170", "list-add");
+    btEditSer = barraBoton("btEditSer", "171", "document-edit");
+    btDelSer = barraBoton("btDelSer", "172", "list-remove");
+    btRefreshSer = barraBoton("btRefreshSer", "433", "view-refresh");
+    btOkLin = barraBoton("btOkLin", "2", "dialog-ok-apply");
+    btNoLin = barraBoton("btNoLin", "4", "dialog-cancel");
+    connect(btAddSer, &QToolButton::clicked, this, &TFSeguro::btAddSerClick);
+    connect(btEditSer, &QToolButton::clicked, this, &TFSeguro::btEditSerClick);
+    connect(btDelSer, &QToolButton::clicked, this, &TFSeguro::btDelSerClick);
+    connect(btRefreshSer, &QToolButton::clicked, this, &TFSeguro::btRefreshSerClick);
+    connect(btOkLin, &QToolButton::clicked, this, &TFSeguro::btOkLinClick);
+    connect(btNoLin, &QToolButton::clicked, this, &TFSeguro::btNoLinClick);
+
+    auto *barra = new QHBoxLayout;
+    for (QToolButton *b : {btAddSer, btEditSer, btDelSer}) barra->addWidget(b);
+    barra->addSpacing(12);
+    barra->addWidget(btOkLin);
+    barra->addWidget(btNoLin);
+    barra->addStretch();
+    barra->addWidget(btRefreshSer);
+    auto *v = new QVBoxLayout(pgServicios);
+    v->addLayout(barra);
+    v->addWidget(smDBGridServicios, 1);
+}
+
+void TFSeguro::creaVentas()
+{
+    pgVentas = new QWidget;
+    pgVentas->setObjectName(QStringLiteral("pgVentas"));
+    PageControl1->addTab(pgVentas, QStringLiteral("40"));
+    Dataset *z = Datos()->ZFactura_Seguro;
+
+    cbTipo = new QComboBox(pgVentas);
+    cbTipo->setObjectName(QStringLiteral("cbTipo"));
+    cbTipo->addItem(QStringLiteral("40"));
+    cbTipo->addItem(QStringLiteral("41"));
+    cbTipo->setMinimumWidth(160);
+    // Insurers are only invoiced; the quotes entry is there for the look of the patient window.
+    cbTipo->setEnabled(false);
+
+    smDBGridVentas = new MetaGrid(pgVentas);
+    smDBGridVentas->setObjectName(QStringLiteral("smDBGridVentas"));
+    smDBGridVentas->setDataset(z);
+    smDBGridVentas->setFilterBarVisible(false);
+    if (!smDBGridVentas->cargaColumnas(objectName(), true)) {
+        auto col = [](const char *campo, const char *titulo, int ancho, int tipo, bool moneda = false) {
+            GridColumn c;
+            c.campo = QLatin1String(campo);
+            c.titulo = buscaTraduccion(QLatin1String(titulo));
+            c.ancho = ancho;
+            c.tipo = tipo;
+            c.moneda = moneda;
+            return c;
+        };
+        GridColumn pendiente;
+        pendiente.ancho = 20;
+        pendiente.fija = true;
+        smDBGridVentas->setColumns({pendiente, col("NUMDOCU", "43", 100, 9), col("FECHA", "108", 85, 12),
+                                    col("NOM_PACIENTE", "51", 220, 9), col("TOTAL", "298", 90, 8, true)});
+    }
+    // The unbound first column is the pending picture, 20 pixels, never edited.
+    QVector<GridColumn> cols = smDBGridVentas->model()->columns();
+    if (!cols.isEmpty() && cols.first().campo.isEmpty()) {
+        cols.first().ancho = 20;
+        cols.first().visible = true;
+    }
+    for (GridColumn &c : cols) c.soloLectura = true;
+    smDBGridVentas->setColumns(cols);
+    smDBGridVentas->applyLayout();
+    smDBGridVentas->view()->setItemDelegateForColumn(
+        0, new DelegadoPendiente(z, QStringLiteral("COBRADO"), smDBGridVentas->view()));
+    connect(smDBGridVentas, &MetaGrid::activated, this, [this] { btOpenVentaClick(); });
+
+    btOpenVenta = boton(pgVentas, "btOpenVenta", QStringLiteral("171"),
+                        QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("333"));
+    btOpenVenta->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btOpenVenta->setEnabled(false);
+    connect(btOpenVenta, &QToolButton::clicked, this, &TFSeguro::btOpenVentaClick);
+
+    auto *barra = new QHBoxLayout;
+    barra->addWidget(cbTipo);
+    barra->addWidget(btOpenVenta);
+    barra->addStretch();
+    auto *v = new QVBoxLayout(pgVentas);
+    v->addLayout(barra);
+    v->addWidget(smDBGridVentas, 1);
+}
+
+int TFSeguro::idSeguro() const
+{
+    if (!m_cli->isOpen() || m_cli->recNo() < 0) return -1;
+    const Field f = m_cli->field(QStringLiteral("ID"));
+    return f.isNull() ? -1 : f.asInteger();
+}
+
+void TFSeguro::actualizaEstado()
+{
+    const bool insertando = m_cli->state() == DsState::Insert;
+    btDoc->setVisible(!insertando && m_cli->isOpen());
+    for (QWidget *p : {pgServicios, pgVentas})
+        PageControl1->setTabVisible(PageControl1->indexOf(p), !insertando && idSeguro() >= 0);
+}
+
+void TFSeguro::actualizaServicios()
+{
+    const bool abierto = m_serv->isOpen();
+    const bool editando = abierto && m_serv->isEditing();
+    const bool filas = abierto && !m_serv->isEmpty();
+    btAddSer->setEnabled(abierto && !editando && idSeguro() >= 0 && fabricaVentana(QStringLiteral("TFBuscarServicio")));
+    btEditSer->setEnabled(filas && !editando);
+    btDelSer->setEnabled(filas);
+    btRefreshSer->setEnabled(abierto && !editando);
+    btOkLin->setVisible(editando);
+    btNoLin->setVisible(editando);
+}
+
+void TFSeguro::paginaCambiada(int index)
+{
+    QWidget *p = PageControl1->widget(index);
+    if (p == pgDoc)
+        Editor->setFocus(Qt::OtherFocusReason);
+    else if (p == pgServicios)
+        cargaServicios();
+    else if (p == pgVentas)
+        cargaVentas();
+}
+
+void TFSeguro::cargaServicios()
+{
+    cierraEditor(false);
+    const int id = idSeguro();
+    try {
+        if (m_serv->isEditing()) m_serv->cancel();
+        abreServ_Cia(id);
+        const int c = primeraColumnaVisible(*smDBGridServicios->model());
+        if (c >= 0) smDBGridServicios->model()->sortBy(smDBGridServicios->model()->column(c).campo, true);
+    } catch (const DbError &e) {
+        muestraError(e);
+    }
+    actualizaServicios();
+}
+
+void TFSeguro::cargaVentas()
+{
+    const int id = idSeguro();
+    try {
+        abreFacturasSeguro(id);
+        const int c = primeraColumnaVisible(*smDBGridVentas->model());
+        if (c >= 0) smDBGridVentas->model()->sortBy(smDBGridVentas->model()->column(c).campo, true);
+    } catch (const DbError &e) {
+        muestraError(e);
+    }
+    calculaTotales(*smDBGridVentas->model());
+    smDBGridVentas->setFooterVisible(true);
+}
+
+// ---- covered services
+
+int TFSeguro::anadeServicios(Dataset *servicios, const QVector<int> &filas)
+{
+    const int id = idSeguro();
+    if (id < 0 || !servicios || !servicios->isOpen()) return 0;
+    cierraEditor();
+    if (m_serv->isEditing() && !m_serv->post()) return 0;
+    const int art = servicios->fieldIndex(QStringLiteral("ARTICULO"));
+    const int des = servicios->fieldIndex(QStringLiteral("DESCRIPCION"));
+    const int tot = servicios->fieldIndex(QStringLiteral("TOTAL"));
+    if (art < 0 || des < 0 || tot < 0) return 0;
+    int hechos = 0;
+    for (int r : filas) {
+        if (r < 0 || r >= servicios->recordCount()) continue;
+        if (!m_serv->append()) break;
+        try {
+            m_serv->field(QStringLiteral("ID_FICHA")).setValue(id);
+            m_serv->field(QStringLiteral("ARTICULO")).setValue(servicios->valueAt(r, art));
+            m_serv->field(QStringLiteral("DESCRIPCION")).setValue(servicios->valueAt(r, des));
+            m_serv->field(QStringLiteral("TOTAL")).setValue(servicios->valueAt(r, tot));
+        } catch (const Abort &) {
+        }
+        if (!m_serv->post()) {
+            // The refused row is dropped; the ones before it are stored.
+            m_serv->cancel();
+            break;
+        }
+        ++hechos;
+    }
+    cargaServicios();
+    return hechos;
+}
+
+void TFSeguro::btAddSerClick()
+{
+    // Wired to the services picker once it is part of the program.
+}
+
+void TFSeguro::btEditSerClick()
+{
+    if (!m_serv->isOpen() || m_serv->isEmpty()) return;
+    if (!m_serv->isEditing() && !m_serv->edit()) return;
+    const int c = columnaDeCampo(*smDBGridServicios->model(), QStringLiteral("TOTAL"));
+    if (c >= 0) editaCelda(smDBGridServicios->model()->index(m_serv->recNo(), c));
+}
+
+void TFSeguro::btDelSerClick()
+{
+    cierraEditor(false);
+    if (!m_serv->isOpen() || m_serv->isEmpty()) return;
+    if (m_serv->isEditing()) m_serv->cancel();
+    if (!Confirm(buscaTraduccion(31))) return;
+    m_serv->remove();
+    actualizaServicios();
+}
+
+void TFSeguro::btRefreshSerClick()
+{
+    cargaServicios();
+}
+
+void TFSeguro::btOkLinClick()
+{
+    cierraEditor(true);
+    if (m_serv->isEditing()) m_serv->post();
+}
+
+void TFSeguro::btNoLinClick()
+{
+    cierraEditor(false);
+    if (m_serv->isEditing()) m_serv->cancel();
+}
+
+bool TFSeguro::escribeCelda(int row, int column, const QString &text)
+{
+    if (!m_serv->isOpen()) return false;
+    DatasetModel *m = smDBGridServicios->model();
+    const int fi = m->fieldIndexOf(column);
+    if (fi < 0 || m->column(column).soloLectura) return false;
+    if (row != m_serv->recNo() && !m_serv->setRecNo(row)) return false;
+    if (!m_serv->isEditing() && !m_serv->edit()) return false;
+    try {
+        m_serv->field(fi).setText(text.trimmed());
+    } catch (const ConversionError &e) {
+        Aviso(QString::fromUtf8(e.what()));
+        return false;
+    } catch (const Abort &) {
+        return false;
+    }
+    return true;
+}
+
+void TFSeguro::editaCelda(const QModelIndex &idx)
+{
+    if (!idx.isValid()) return;
+    DatasetModel *m = smDBGridServicios->model();
+    if (m->column(idx.column()).soloLectura || m->fieldIndexOf(idx.column()) < 0) return;
+    cierraEditor();
+    if (idx.row() != m_serv->recNo() && !m_serv->setRecNo(idx.row())) return;
+    if (!m_serv->isEditing() && !m_serv->edit()) return;
+    m_editando = idx;
+    QTableView *v = smDBGridServicios->view();
+    v->openPersistentEditor(idx);
+    if (QWidget *e = v->indexWidget(idx)) e->setFocus();
+}
+
+void TFSeguro::cierraEditor(bool guardar)
+{
+    if (!m_editando.isValid()) return;
+    const QModelIndex idx = m_editando;
+    QTableView *v = smDBGridServicios->view();
+    QWidget *e = v->indexWidget(idx);
+    if (e && guardar) m_delegado->setModelData(e, v->model(), idx);
+    m_editando = QPersistentModelIndex();
+    if (e) {
+        v->closePersistentEditor(idx);
+        v->setFocus();
+    }
+}
+
+bool TFSeguro::eventFilter(QObject *o, QEvent *e)
+{
+    QTableView *v = smDBGridServicios->view();
+    if (o == v->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        editaCelda(v->indexAt(static_cast<QMouseEvent *>(e)->position().toPoint()));
+        return true;
+    }
+    if (o == v && e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
+        editaCelda(v->currentIndex());
+        return true;
+    }
+    return TMyForm::eventFilter(o, e);
+}
+
+// ---- invoices
+
+void TFSeguro::btOpenVentaClick()
+{
+    Dataset *z = Datos()->ZFactura_Seguro;
+    if (!z->isOpen() || z->recNo() < 0) return;
+    const FabricaVentana fabrica = fabricaVentana(QStringLiteral("TFFacturaVenta"));
+    if (!fabrica) return;
+    try {
+        if (!buscaFacturaV(z->field(QStringLiteral("ID")).asInteger())) return;
+        Datos()->ZCab->edit();
+    } catch (const DbError &e) {
+        muestraError(e);
+        return;
+    }
+    QWidget *w = fabrica(this);
+    if (auto *d = qobject_cast<QDialog *>(w)) d->exec();
+    delete w;
+    cargaVentas();
+}
+
+// ---- the record
+
+void TFSeguro::btFPagoClick()
+{
+    TFAux *aux = creaVentanaAux(QStringLiteral("TFFormaPago"), this);
+    if (!aux) return;
+    if (aux->exec() == QDialog::Accepted) {
+        Dataset *ds = aux->dataset();
+        if (ds && ds->isOpen() && ds->recNo() >= 0 && (m_cli->isEditing() || m_cli->edit())) {
+            try {
+                m_cli->field(QStringLiteral("FORMAPAGO")).setValue(ds->field(QStringLiteral("ID")).value());
+            } catch (const Abort &) {
+            }
+        }
+    }
+    delete aux;
+}
+
+void TFSeguro::formShow()
+{
+    TMyForm::formShow();
+    PageControl1->setCurrentWidget(pgGen);
+    Pag2->setCurrentWidget(pgDomicilio);
+    if (m_cli->isOpen() && m_cli->recNo() >= 0) {
+        try {
+            buscaProvincias(m_cli->field(QStringLiteral("PAIS")).asString());
+        } catch (const DbError &e) {
+            muestraError(e);
+        }
+    }
+    m_grupoOrigen = 101;
+    actualizaEstado();
+    if (m_cli->isEditing()) DBNombre->setFocus(Qt::OtherFocusReason);
+}
+
+void TFSeguro::btOkClick()
+{
+    if (!m_cli->isEditing()) return;
+    if (actualizaRegistro()) m_cli->post();
+    actualizaEstado();
+}
+
+void TFSeguro::btNoClick()
+{
+    TMyForm::btNoClick();
+    if (m_cli->isEditing()) m_cli->cancel();
+}
+
+void TFSeguro::btNuevoClick()
+{
+    PageControl1->setCurrentWidget(pgGen);
+    try {
+        nuevoSeg();
+    } catch (const DbError &e) {
+        muestraError(e);
+        return;
+    }
+    DBDni->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFSeguro::formCloseQuery()
+{
+    // A covered service being typed is settled first, as the record is.
+    cierraEditor(true);
+    if (m_serv->isOpen() && m_serv->isEditing()) {
+        if (Confirm(buscaTraduccion(146))) {
+            if (!m_serv->post()) return false;
+        } else {
+            m_serv->cancel();
+        }
+    }
+    if (!TMyForm::formCloseQuery()) return false;
+    quitaFiltro(*smDBGridServicios->model());
+    quitaFiltro(*smDBGridVentas->model());
+    return true;
+}

@@ -1,0 +1,416 @@
+#include "tfproveedores.h"
+
+#include "data/mensajes.h"
+#include "data/reglas.h"
+#include "data/tdatos.h"
+#include "data/traduccion.h"
+#include "grids/libengine_grids.h"
+#include "grids/tfaux.h"
+#include "grids/ui/metagrid.h"
+#include "lib01_compras.h"
+#include "patients/ui/barraformato.h"
+#include "patients/ui/controlesficha.h"
+#include "patients/ui/delegadopendiente.h"
+#include "shell/cinta.h"
+#include "shell/dbcheckbox.h"
+#include "shell/dbedit.h"
+#include "shell/dblookupcombo.h"
+#include "shell/dbrichedit.h"
+#include "shell/tfprincipal.h"
+#include "shell/validadores.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Ficha;
+
+namespace {
+
+// Longest IBAN any country issues.
+constexpr int kLargoIban = 34;
+
+/// The web address as the browser needs it: a bare host gets the http scheme.
+QUrl direccionWeb(const QString &web)
+{
+    const QString t = web.trimmed();
+    if (t.isEmpty()) return QUrl();
+    const QUrl u = QUrl::fromUserInput(t);
+    return u.isValid() ? u : QUrl();
+}
+
+} // namespace
+
+TFProveedores::TFProveedores(QWidget *parent) : TMyForm(parent), m_prove(Datos()->ZProve)
+{
+    setObjectName(QStringLiteral("FProveedores"));
+    setWindowTitle(QStringLiteral("143"));
+    resize(860, 580);
+    preparaTemaIconos();
+
+    creaCabecera();
+    creaGeneral();
+    creaNotas();
+    creaCompras();
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TFProveedores::paginaCambiada);
+    connect(m_prove, &Dataset::stateChanged, this, &TFProveedores::actualizaPaginas);
+    connect(m_prove, &Dataset::layoutChanged, this, &TFProveedores::actualizaPaginas);
+
+    traduceVentana();
+    PageControl1->setCurrentWidget(pgGen);
+    setActiveSource(m_prove);
+    actualizaPaginas();
+}
+
+TFProveedores::~TFProveedores() = default;
+
+void TFProveedores::creaCabecera()
+{
+    auto *cab = new QFrame(this);
+    cab->setObjectName(QStringLiteral("pnCabecera"));
+    cab->setFrameShape(QFrame::StyledPanel);
+    DBNombre = new DBEdit(m_prove, QStringLiteral("NOMBRE"), cab);
+    DBNombre->setObjectName(QStringLiteral("DBNombre"));
+    DBNombre->setValidator(new Mayusculas(DBNombre));
+    DBCod = new DBEdit(m_prove, QStringLiteral("CODIGO"), cab);
+    DBCod->setObjectName(QStringLiteral("DBCod"));
+    DBCod->setReadOnly(true);
+    DBCod->setFocusPolicy(Qt::NoFocus);
+    DBCod->setMaximumWidth(110);
+    DBCod->setStyleSheet(QStringLiteral("QLineEdit { background: #e4e4e4; }"));
+    for (DBEdit *e : {DBNombre, DBCod}) {
+        QFont f = e->font();
+        f.setBold(true);
+        e->setFont(f);
+    }
+    auto *g = new QGridLayout(cab);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->setHorizontalSpacing(6);
+    g->addWidget(new QLabel(QStringLiteral("51"), cab), 0, 0);
+    g->addWidget(marca(QStringLiteral("NOMBRE"), cab), 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("101"), cab), 0, 2);
+    g->addWidget(DBNombre, 1, 0, 1, 2);
+    g->addWidget(DBCod, 1, 2);
+    g->setColumnStretch(0, 1);
+    if (auto *lay = qobject_cast<QVBoxLayout *>(layout())) lay->insertWidget(0, cab);
+}
+
+void TFProveedores::creaGeneral()
+{
+    TDatos *d = Datos();
+    pgGen = new QWidget;
+    pgGen->setObjectName(QStringLiteral("pgGen"));
+    PageControl1->addTab(pgGen, QStringLiteral("163"));
+    const QIcon ref = QIcon::fromTheme(QStringLiteral("document-open"));
+    auto edit = [this](QWidget *p, const char *name, const char *campo) {
+        auto *e = new DBEdit(m_prove, QLatin1String(campo), p);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    auto lookup = [this](QWidget *p, const char *name, const char *campo, Dataset *lista) {
+        auto *c = new DBLookupCombo(p);
+        c->setObjectName(QLatin1String(name));
+        c->setDataSource(m_prove, QLatin1String(campo));
+        c->setListSource(lista, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
+        c->setEmptyText(QStringLiteral("76"));
+        c->setMinimumWidth(160);
+        return c;
+    };
+
+    auto *grupo = new QGroupBox(QStringLiteral("133"), pgGen);
+    DBNombreFiscal = edit(grupo, "DBNombreFiscal", "NOMBREFISCAL");
+    DBNombreFiscal->setValidator(new Mayusculas(DBNombreFiscal));
+    DBDni = edit(grupo, "DBDni", "CIF");
+    DBDni->setValidator(new Mayusculas(DBDni));
+    DBDni->setMaximumWidth(160);
+    DBContacto = edit(grupo, "DBContacto", "CONTACTO");
+    DBCargo = edit(grupo, "DBCargo", "CARGO");
+    DBActivo = new DBCheckBox(m_prove, QStringLiteral("ACTIVO"), grupo);
+    DBActivo->setObjectName(QStringLiteral("DBActivo"));
+    DBActivo->setText(QStringLiteral("102"));
+    auto *g = new QGridLayout(grupo);
+    g->setHorizontalSpacing(8);
+    g->addWidget(etiqueta(QStringLiteral("103"), grupo), 0, 0);
+    g->addWidget(DBNombreFiscal, 0, 1, 1, 3);
+    g->addWidget(etiqueta(QStringLiteral("50"), grupo), 1, 0);
+    g->addWidget(DBDni, 1, 1);
+    g->addWidget(DBActivo, 1, 3);
+    g->addWidget(etiqueta(QStringLiteral("54"), grupo), 2, 0);
+    g->addWidget(DBContacto, 2, 1);
+    g->addWidget(etiqueta(QStringLiteral("55"), grupo), 2, 2);
+    g->addWidget(DBCargo, 2, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+
+    Pag2 = new QTabWidget(pgGen);
+    Pag2->setObjectName(QStringLiteral("Pag2"));
+    pgDomicilio = new QWidget;
+    pgDomicilio->setObjectName(QStringLiteral("pgDomicilio"));
+    Pag2->addTab(pgDomicilio, QStringLiteral("52"));
+    DBDomicilio = edit(pgDomicilio, "DBDomicilio", "DOMICILIO");
+    DBPoblacion = edit(pgDomicilio, "DBPoblacion", "POBLACION");
+    DBCdPostal = edit(pgDomicilio, "DBCdPostal", "CDPOSTAL");
+    DBCdPostal->setMaximumWidth(90);
+    DBTelefonos = edit(pgDomicilio, "DBTelefonos", "TELEFONOS");
+    DBFax = edit(pgDomicilio, "DBFax", "FAX");
+    DBEmail = edit(pgDomicilio, "DBEmail", "EMAIL");
+    DBMovil = edit(pgDomicilio, "DBMovil", "MOVIL");
+    DBWeb = edit(pgDomicilio, "DBWeb", "WEB");
+    JvDBProvincia = lookup(pgDomicilio, "JvDBProvincia", "PROVINCIA", d->ZProvincia);
+    JvDBPais = lookup(pgDomicilio, "JvDBPais", "PAIS", d->ZPais);
+    SpeedButton1 = boton(pgDomicilio, "SpeedButton1", QStringLiteral("61"), TFPrincipal::imagen(QStringLiteral("imgMail")));
+    // Mail leaves the program through the mail subsystem, which comes later.
+    SpeedButton1->setEnabled(false);
+    SpeedButton2 = boton(pgDomicilio, "SpeedButton2", QStringLiteral("166"),
+                         QIcon::fromTheme(QStringLiteral("internet-web-browser")), QStringLiteral("…"));
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
+        if (!m_prove->isOpen() || m_prove->recNo() < 0) return;
+        const QUrl u = direccionWeb(m_prove->field(QStringLiteral("WEB")).asString());
+        if (u.isValid()) QDesktopServices::openUrl(u);
+    });
+
+    auto *ga = new QGridLayout(pgDomicilio);
+    ga->setHorizontalSpacing(8);
+    ga->addWidget(etiqueta(QStringLiteral("52"), pgDomicilio), 0, 0);
+    ga->addWidget(DBDomicilio, 0, 1, 1, 3);
+    ga->addWidget(etiqueta(QStringLiteral("56"), pgDomicilio), 1, 0);
+    ga->addWidget(DBCdPostal, 1, 1, Qt::AlignLeft);
+    ga->addWidget(etiqueta(QStringLiteral("53"), pgDomicilio), 1, 2);
+    ga->addWidget(DBPoblacion, 1, 3);
+    ga->addWidget(etiqueta(QStringLiteral("57"), pgDomicilio), 2, 0);
+    ga->addWidget(JvDBProvincia, 2, 1);
+    ga->addWidget(etiqueta(QStringLiteral("253"), pgDomicilio), 2, 2);
+    ga->addWidget(fila(pgDomicilio, {JvDBPais, marca(QStringLiteral("PAIS"), pgDomicilio)}), 2, 3);
+    ga->addWidget(etiqueta(QStringLiteral("58"), pgDomicilio), 3, 0);
+    ga->addWidget(DBTelefonos, 3, 1);
+    ga->addWidget(etiqueta(QStringLiteral("60"), pgDomicilio), 3, 2);
+    ga->addWidget(DBMovil, 3, 3);
+    ga->addWidget(etiqueta(QStringLiteral("59"), pgDomicilio), 4, 0);
+    ga->addWidget(DBFax, 4, 1);
+    ga->addWidget(etiqueta(QStringLiteral("61"), pgDomicilio), 4, 2);
+    ga->addWidget(fila(pgDomicilio, {DBEmail, SpeedButton1}), 4, 3);
+    ga->addWidget(etiqueta(QStringLiteral("166"), pgDomicilio), 5, 2);
+    ga->addWidget(fila(pgDomicilio, {DBWeb, SpeedButton2}), 5, 3);
+    ga->setColumnStretch(1, 1);
+    ga->setColumnStretch(3, 2);
+    ga->setRowStretch(6, 1);
+
+    pgMasDatos = new QWidget;
+    pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));
+    Pag2->addTab(pgMasDatos, QStringLiteral("132"));
+    JvDBFPago = lookup(pgMasDatos, "JvDBFPago", "FORMAPAGO", d->ZFPago);
+    btFPago = boton(pgMasDatos, "btFPago", QStringLiteral("65"), ref, QStringLiteral("…"));
+    connect(btFPago, &QToolButton::clicked, this, &TFProveedores::btFPagoClick);
+    JvDBSector = lookup(pgMasDatos, "JvDBSector", "SECTOR", d->ZSector);
+    btSector = boton(pgMasDatos, "btSector", QStringLiteral("62"), ref, QStringLiteral("…"));
+    connect(btSector, &QToolButton::clicked, this, &TFProveedores::btSectorClick);
+    for (DBLookupCombo *c : {JvDBFPago, JvDBSector})
+        connect(c, &DBLookupCombo::aboutToShowPopup, c, [c] {
+            try {
+                if (c->listSource() && c->listSource()->isOpen()) c->listSource()->refresh();
+            } catch (const DbError &) {
+            }
+        });
+    DBBanco = edit(pgMasDatos, "DBBanco", "BANCO");
+    DBIban = edit(pgMasDatos, "DBIban", "IBAN");
+    DBIban->setValidator(new Mayusculas(DBIban));
+    DBIban->setMaxLength(kLargoIban);
+
+    auto *gm = new QGridLayout(pgMasDatos);
+    gm->setHorizontalSpacing(8);
+    gm->addWidget(etiqueta(QStringLiteral("65"), pgMasDatos), 0, 0);
+    gm->addWidget(fila(pgMasDatos, {JvDBFPago, btFPago}), 0, 1);
+    gm->addWidget(etiqueta(QStringLiteral("62"), pgMasDatos), 0, 2);
+    gm->addWidget(fila(pgMasDatos, {JvDBSector, btSector}), 0, 3);
+    gm->addWidget(etiqueta(QStringLiteral("63"), pgMasDatos), 1, 0);
+    gm->addWidget(DBBanco, 1, 1);
+    gm->addWidget(etiqueta(QStringLiteral("610"), pgMasDatos), 1, 2);
+    gm->addWidget(DBIban, 1, 3);
+    gm->setColumnStretch(1, 1);
+    gm->setColumnStretch(3, 1);
+    gm->setRowStretch(2, 1);
+
+    auto *v = new QVBoxLayout(pgGen);
+    v->addWidget(grupo);
+    v->addWidget(Pag2, 1);
+}
+
+void TFProveedores::creaNotas()
+{
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("165"));
+    Editor = new DBRichEdit(m_prove, QStringLiteral("OBSERVACIONES"), TabSheet2);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    barraFormato = new BarraFormato(Editor, TabSheet2);
+    // The full editor window on the observations is a later part of the program.
+    btTexto = boton(TabSheet2, "btTexto", QStringLiteral("204"), QIcon::fromTheme(QStringLiteral("document-edit")));
+    btTexto->setEnabled(false);
+    auto *h = new QHBoxLayout;
+    h->addWidget(barraFormato, 1);
+    h->addWidget(btTexto);
+    auto *v = new QVBoxLayout(TabSheet2);
+    v->addLayout(h);
+    v->addWidget(Editor, 1);
+}
+
+void TFProveedores::creaCompras()
+{
+    pgCompras = new QWidget;
+    pgCompras->setObjectName(QStringLiteral("pgCompras"));
+    PageControl1->addTab(pgCompras, QStringLiteral("286"));
+    Dataset *z = Datos()->ZCompras;
+    smDBGridCompras = new MetaGrid(pgCompras);
+    smDBGridCompras->setObjectName(QStringLiteral("smDBGridCompras"));
+    smDBGridCompras->setDataset(z);
+    if (!smDBGridCompras->cargaColumnas(objectName(), true)) {
+        // No metadata row describes this grid: the designed columns, pending picture first.
+        auto col = [](const char *campo, const char *titulo, int ancho, int tipo, bool moneda = false) {
+            GridColumn c;
+            c.campo = QLatin1String(campo);
+            c.titulo = buscaTraduccion(QLatin1String(titulo));
+            c.ancho = ancho;
+            c.tipo = tipo;
+            c.moneda = moneda;
+            c.soloLectura = true;
+            return c;
+        };
+        GridColumn marcaPendiente;
+        marcaPendiente.ancho = 22;
+        marcaPendiente.fija = true;
+        marcaPendiente.soloLectura = true;
+        smDBGridCompras->setColumns({marcaPendiente, col("NUMDOCU", "43", 110, 9), col("FECHA", "108", 85, 12),
+                                     col("TIPO_GASTO", "5157", 160, 9), col("FORMAPAGO", "65", 130, 9),
+                                     col("BASEDES", "88", 90, 8, true), col("IMPIVA", "89", 80, 8, true),
+                                     col("TOTAL", "298", 90, 8, true), col("F_VENCIMIENTO", "383", 85, 12),
+                                     col("F_PAGADO", "72", 85, 12)});
+    }
+    smDBGridCompras->setFilterBarVisible(false);
+    smDBGridCompras->view()->setItemDelegateForColumn(
+        0, new DelegadoPendiente(z, QStringLiteral("PAGADO"), smDBGridCompras->view()));
+    smDBGridCompras->applyLayout();
+    auto *v = new QVBoxLayout(pgCompras);
+    v->addWidget(smDBGridCompras, 1);
+
+    // Mailings and follow-up of a supplier are kept, but this window does not show them.
+    pgEnvios = new QWidget;
+    pgEnvios->setObjectName(QStringLiteral("pgEnvios"));
+    PageControl1->addTab(pgEnvios, QStringLiteral("168"));
+    pgSeguimiento = new QWidget;
+    pgSeguimiento->setObjectName(QStringLiteral("pgSeguimiento"));
+    PageControl1->addTab(pgSeguimiento, QStringLiteral("182"));
+    for (QWidget *p : {pgEnvios, pgSeguimiento}) PageControl1->setTabVisible(PageControl1->indexOf(p), false);
+}
+
+int TFProveedores::idProveedor() const
+{
+    if (!m_prove->isOpen() || m_prove->recNo() < 0) return -1;
+    const Field f = m_prove->field(QStringLiteral("ID"));
+    return f.isNull() ? -1 : f.asInteger();
+}
+
+void TFProveedores::actualizaPaginas()
+{
+    const bool nuevo = m_prove->state() == DsState::Insert || idProveedor() < 0;
+    PageControl1->setTabVisible(PageControl1->indexOf(pgCompras), !nuevo);
+}
+
+void TFProveedores::paginaCambiada(int index)
+{
+    QWidget *p = PageControl1->widget(index);
+    if (p == TabSheet2)
+        Editor->setFocus(Qt::OtherFocusReason);
+    else if (p == pgCompras)
+        cargaCompras();
+}
+
+void TFProveedores::cargaCompras()
+{
+    const int id = idProveedor();
+    Dataset *z = Datos()->ZCompras;
+    try {
+        z->reopen(QStringLiteral("SELECT * FROM VGASTOS WHERE ORIGEN = ") + QString::number(id) +
+                  QStringLiteral(" AND TIPO = ") + sqlQuote(QStringLiteral("FC")));
+        const int c = primeraColumnaVisible(*smDBGridCompras->model());
+        if (c >= 0) smDBGridCompras->model()->sortBy(smDBGridCompras->model()->column(c).campo, true);
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+    }
+}
+
+void TFProveedores::eligeReferencia(const QString &clase, const QString &campo)
+{
+    TFAux *aux = creaVentanaAux(clase, this);
+    if (!aux) return;
+    if (aux->exec() == QDialog::Accepted) {
+        Dataset *ds = aux->dataset();
+        if (ds && ds->isOpen() && ds->recNo() >= 0 && (m_prove->isEditing() || m_prove->edit())) {
+            try {
+                m_prove->field(campo).setValue(ds->field(QStringLiteral("ID")).value());
+            } catch (const Abort &) {
+            }
+        }
+    }
+    delete aux;
+}
+
+void TFProveedores::btFPagoClick()
+{
+    eligeReferencia(QStringLiteral("TFFormaPago"), QStringLiteral("FORMAPAGO"));
+}
+
+void TFProveedores::btSectorClick()
+{
+    eligeReferencia(QStringLiteral("TFSector"), QStringLiteral("SECTOR"));
+}
+
+void TFProveedores::formShow()
+{
+    TMyForm::formShow();
+    PageControl1->setCurrentWidget(pgGen);
+    Pag2->setCurrentWidget(pgDomicilio);
+    if (m_prove->isOpen() && m_prove->recNo() >= 0) {
+        try {
+            buscaProvincias(m_prove->field(QStringLiteral("PAIS")).asString());
+        } catch (const DbError &e) {
+            MostrarError(buscaTraduccion(96), e.message());
+        }
+    }
+    m_grupoOrigen = 200;
+    actualizaPaginas();
+    if (m_prove->state() == DsState::Insert) DBDni->setFocus(Qt::OtherFocusReason);
+}
+
+void TFProveedores::btOkClick()
+{
+    if (!m_prove->isEditing()) return;
+    if (actualizaRegistro()) m_prove->post();
+    actualizaPaginas();
+}
+
+void TFProveedores::btNoClick()
+{
+    TMyForm::btNoClick();
+    if (m_prove->isEditing()) m_prove->cancel();
+}
+
+void TFProveedores::btNuevoClick()
+{
+    PageControl1->setCurrentWidget(pgGen);
+    try {
+        nuevoProve();
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+        return;
+    }
+    DBDni->setFocus(Qt::OtherFocusReason);
+}
