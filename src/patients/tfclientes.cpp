@@ -15,8 +15,10 @@
 #include "shell/dbrichedit.h"
 #include "shell/cinta.h"
 #include "shell/tfprincipal.h"
+#include "grids/datasetmodel.h"
+#include "grids/libengine_grids.h"
+#include "grids/ui/metagrid.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -40,6 +43,7 @@
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -146,242 +150,130 @@ QWidget *fila(QWidget *parent, std::initializer_list<QWidget *> ws, int estira =
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The read-only lists of the appointments and sales pages: columns from the grid metadata of
-// this window, cells read where they lie in the dataset.
-
-class ModeloLista : public QAbstractTableModel
-{
-public:
-    struct Col
-    {
-        QString campo;
-        QString titulo;
-        int ancho = 100;
-        QString mascara;
-        int tipo = 0;
-        bool moneda = false;
-    };
-
-    ModeloLista(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), m_ds(ds)
-    {
-        connect(ds, &Dataset::layoutChanged, this, &ModeloLista::recarga);
-    }
-
-    void setColumnas(const QVector<Col> &cols)
-    {
-        beginResetModel();
-        m_cols = cols;
-        endResetModel();
-        recarga();
-    }
-    const QVector<Col> &columnas() const { return m_cols; }
-
-    void recarga()
-    {
-        beginResetModel();
-        m_idx.clear();
-        for (const Col &c : std::as_const(m_cols)) m_idx << (m_ds->isOpen() ? m_ds->fieldIndex(c.campo) : -1);
-        m_filas = m_ds->isOpen() ? m_ds->recordCount() : 0;
-        endResetModel();
-    }
-
-    int columna(const QString &campo) const
-    {
-        for (int i = 0; i < m_cols.size(); ++i)
-            if (m_cols.at(i).campo.compare(campo, Qt::CaseInsensitive) == 0) return i;
-        return -1;
-    }
-
-    QVariant valor(int row, const QString &campo) const
-    {
-        if (!m_ds->isOpen() || row < 0 || row >= m_ds->recordCount()) return QVariant();
-        const int i = m_ds->fieldIndex(campo);
-        return i >= 0 ? m_ds->valueAt(row, i) : QVariant();
-    }
-
-    bool esDecimal(int c) const
-    {
-        const int i = m_idx.value(c, -1);
-        if (i < 0) return false;
-        const int t = m_ds->fieldDef(i).type;
-        return t == QMetaType::Double || t == QMetaType::Float;
-    }
-
-    double suma(int c) const
-    {
-        const int i = m_idx.value(c, -1);
-        double s = 0;
-        if (i < 0) return s;
-        for (int r = 0; r < m_filas; ++r) s += m_ds->valueAt(r, i).toDouble();
-        return s;
-    }
-
-    QString texto(int c, double v) const
-    {
-        const int i = m_idx.value(c, -1);
-        if (i < 0) return QString();
-        FieldDef d = m_ds->fieldDef(i);
-        if (!m_cols.at(c).mascara.isEmpty()) d.displayFormat = m_cols.at(c).mascara;
-        return formatForDisplay(d, v);
-    }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_filas; }
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : m_cols.size();
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_filas) return QVariant();
-        const int i = m_idx.value(index.column(), -1);
-        if (i < 0) return QVariant();
-        const Col &c = m_cols.at(index.column());
-        const QVariant v = m_ds->valueAt(index.row(), i);
-        const bool flag = c.tipo == 3;
-        switch (role) {
-        case Qt::DisplayRole: {
-            if (flag || c.campo == QLatin1String("COLOR")) return QVariant();
-            FieldDef d = m_ds->fieldDef(i);
-            if (!c.mascara.isEmpty()) d.displayFormat = c.mascara;
-            return formatForDisplay(d, v);
-        }
-        case Qt::CheckStateRole:
-            // A pending document shows its picture instead (painted by the window).
-            if (!flag || (c.campo == QLatin1String("COBRADO") && !v.isNull() && v.toInt() == 0))
-                return QVariant();
-            return v.toInt() == 1 ? Qt::Checked : Qt::Unchecked;
-        case Qt::TextAlignmentRole: {
-            const int t = m_ds->fieldDef(i).type;
-            const bool num = t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int ||
-                             t == QMetaType::LongLong || t == QMetaType::Short;
-            return int((num ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        }
-        case Qt::UserRole:
-            return v;
-        default:
-            return QVariant();
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_cols.size())
-            return m_cols.at(section).titulo;
-        return QAbstractTableModel::headerData(section, o, role);
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-private:
-    Dataset *m_ds;
-    QVector<Col> m_cols;
-    QVector<int> m_idx;
-    int m_filas = 0;
-};
-
 namespace {
 
-// The columns a grid of this window shows: the visible columns of its metadata, or the given
-// ones when the database describes no such grid.
-QVector<ModeloLista::Col> columnasGrid(const QString &grid, const QVector<ModeloLista::Col> &defecto)
+// The columns a sub-grid shows when the database describes no such grid.
+QVector<GridColumn> columnasDisenadas(std::initializer_list<std::tuple<const char *, const char *, int, int>> cols)
 {
-    QVector<ModeloLista::Col> out;
-    try {
-        const auto r = Datos()->db().exec(
-            QStringLiteral("SELECT c.CAMPO, c.TITULO, c.ANCHO, c.VISIBLE, c.MASCARA, c.TIPO, c.MONEDA "
-                           "FROM GRIDS g JOIN CAMPOS c ON c.IDTABLA = g.IDTABLA "
-                           "WHERE g.FORMULARIO = ? AND g.GRID = ? ORDER BY c.ID"),
-            {QStringLiteral("FClientes"), grid});
-        for (const auto &row : r.rows) {
-            if (row.value(3).toInt() != 1) continue;
-            ModeloLista::Col c;
-            c.campo = dbText(row.value(0)).trimmed();
-            c.titulo = buscaTraduccion(dbText(row.value(1)).trimmed());
-            c.ancho = row.value(2).toInt() > 0 ? row.value(2).toInt() : 100;
-            c.mascara = dbText(row.value(4));
-            c.tipo = row.value(5).toInt();
-            c.moneda = row.value(6).toInt() == 1;
-            out << c;
-        }
-    } catch (const DbError &) {
-        // Without metadata the designed columns stand.
-    }
-    if (out.isEmpty()) {
-        out = defecto;
-        for (auto &c : out) c.titulo = buscaTraduccion(c.titulo);
+    QVector<GridColumn> out;
+    for (const auto &[campo, titulo, ancho, tipo] : cols) {
+        GridColumn c;
+        c.campo = QLatin1String(campo);
+        c.titulo = buscaTraduccion(QLatin1String(titulo));
+        c.ancho = ancho;
+        c.tipo = tipo;
+        out << c;
     }
     return out;
 }
 
-void ajustaColumnas(QTableView *v, const ModeloLista *m)
+// A cell painted by the window over what the grid draws (or instead of it when pinta says so);
+// every other cell of the column is left to the grid's own delegate.
+class DelegadoCelda : public QStyledItemDelegate
 {
-    // Never narrower than the title, so every heading can be read.
-    for (int i = 0; i < m->columnas().size(); ++i)
-        v->setColumnWidth(i, qMax(m->columnas().at(i).ancho, v->horizontalHeader()->sectionSizeHint(i)));
+public:
+    using Pinta = std::function<bool(QPainter *, const QStyleOptionViewItem &, const QModelIndex &)>;
+    DelegadoCelda(QAbstractItemDelegate *base, Pinta pinta, QObject *parent)
+        : QStyledItemDelegate(parent), m_base(base), m_pinta(std::move(pinta))
+    {
+    }
+    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
+    {
+        if (!m_pinta(p, opt, index)) m_base->paint(p, opt, index);
+    }
+
+private:
+    QPointer<QAbstractItemDelegate> m_base;
+    Pinta m_pinta;
+};
+
+QVariant valorCelda(const QModelIndex &index)
+{
+    const auto *m = qobject_cast<const DatasetModel *>(index.model());
+    return m ? m->cellValue(index.row(), index.column()) : QVariant();
 }
 
 // The category colour of an appointment, inset 2 pixels, in the colour column.
-class DelegadoColor : public QStyledItemDelegate
+bool pintaColor(QAbstractItemDelegate *base, QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index)
 {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(p, opt, index);
-        const QVariant v = index.data(Qt::UserRole);
-        QColor c = Qt::white;
-        bool ok = false;
-        const int n = v.toInt(&ok);
-        if (!v.isNull() && ok && n >= 0 && n <= 9 && Datos()) c = colorWindows(Datos()->categoriaColor[size_t(n)]);
-        p->fillRect(opt.rect.adjusted(2, 2, -2, -2), c);
-    }
-};
+    base->paint(p, opt, index);
+    const QVariant v = valorCelda(index);
+    QColor c = Qt::white;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (!v.isNull() && ok && n >= 0 && n <= 9 && Datos()) c = colorWindows(Datos()->categoriaColor[size_t(n)]);
+    p->fillRect(opt.rect.adjusted(2, 2, -2, -2), c);
+    return true;
+}
 
 // A sales document not yet collected shows the pending picture at the left of a cleared cell.
-class DelegadoCobrado : public QStyledItemDelegate
+bool pintaCobrado(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index)
 {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
-    {
-        const QVariant v = index.data(Qt::UserRole);
-        if (v.isNull() || v.toInt() != 0) {
-            QStyledItemDelegate::paint(p, opt, index);
-            return;
-        }
-        p->fillRect(opt.rect, opt.state & QStyle::State_Selected ? opt.palette.highlight() : opt.palette.base());
-        const int lado = qMin(16, opt.rect.height() - 2);
-        const QPixmap pm = TFPrincipal::imagen(QStringLiteral("imgPendiente")).pixmap(lado, lado);
-        p->drawPixmap(opt.rect.left() + 2, opt.rect.top() + (opt.rect.height() - lado) / 2, pm);
-    }
-};
+    const QVariant v = valorCelda(index);
+    if (v.isNull() || v.toInt() != 0) return false;
+    p->fillRect(opt.rect, opt.state & QStyle::State_Selected ? opt.palette.highlight() : opt.palette.base());
+    const int lado = qMin(16, opt.rect.height() - 2);
+    const QPixmap pm = TFPrincipal::imagen(QStringLiteral("imgPendiente")).pixmap(lado, lado);
+    p->drawPixmap(opt.rect.left() + 2, opt.rect.top() + (opt.rect.height() - lado) / 2, pm);
+    return true;
+}
 
-QTableView *creaGrid(QWidget *parent, const char *name, ModeloLista *m)
+MetaGrid *creaGrid(QWidget *parent, const char *name, Dataset *ds, const QVector<GridColumn> &defecto)
 {
-    auto *v = new QTableView(parent);
-    // Storing and rebuilding a user's columns belong to the metadata grid; the commands are
-    // offered here already and wait for it.
-    v->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const char *t : {"169", "154"}) {
-        auto *a = new QAction(QLatin1String(t), v);
-        a->setEnabled(false);
-        v->addAction(a);
+    auto *g = new MetaGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->setFilterBarVisible(false);
+    g->setCheckBoxes(false);
+    g->setDataset(ds);
+    if (!g->cargaColumnas(QStringLiteral("FClientes"), false)) g->setColumns(defecto);
+    g->applyLayout();
+    // Never narrower than the title, so every heading can be read.
+    QHeaderView *h = g->view()->horizontalHeader();
+    for (int i = 0; i < g->model()->columnCount(); ++i)
+        if (!h->isSectionHidden(i)) h->resizeSection(i, qMax(h->sectionSize(i), h->sectionSizeHint(i)));
+    return g;
+}
+
+// The display masks of a sub-grid's metadata (the list's own fields carry none of their own).
+QHash<QString, QString> mascarasGrid(const MetaGrid *g, const QHash<QString, QString> &defecto)
+{
+    if (g->idTabla() <= 0) return defecto;
+    QHash<QString, QString> out;
+    try {
+        const auto r = Datos()->db().exec(
+            QStringLiteral("SELECT CAMPO, MASCARA FROM CAMPOS WHERE IDTABLA = ? AND MASCARA IS NOT NULL"),
+            {g->idTabla()});
+        for (const auto &row : r.rows) out.insert(dbText(row.value(0)).trimmed(), dbText(row.value(1)));
+    } catch (const DbError &) {
+        return defecto;
     }
-    v->setObjectName(QLatin1String(name));
-    v->setModel(m);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->setAlternatingRowColors(true);
-    v->verticalHeader()->setDefaultSectionSize(22);
-    v->verticalHeader()->hide();
-    v->horizontalHeader()->setStretchLastSection(true);
-    v->horizontalHeader()->setHighlightSections(false);
-    return v;
+    return out;
+}
+
+void ponMascaras(Dataset *ds, const QHash<QString, QString> &mascaras)
+{
+    for (auto it = mascaras.cbegin(); it != mascaras.cend(); ++it) {
+        const int i = ds->fieldIndex(it.key());
+        if (i >= 0 && !it.value().isEmpty()) ds->fieldDef(i).displayFormat = it.value();
+    }
+}
+
+void pintaColumna(MetaGrid *g, const QString &campo, DelegadoCelda::Pinta pinta)
+{
+    const int c = columnaDeCampo(*g->model(), campo);
+    if (c < 0) return;
+    QTableView *v = g->view();
+    v->setItemDelegateForColumn(c, new DelegadoCelda(v->itemDelegate(), std::move(pinta), v));
+}
+
+// Sorts as a click on the column's title does the first time: ascending, with its mark.
+void ordenaPor(MetaGrid *g, const QString &campo)
+{
+    DatasetModel *m = g->model();
+    m->clearSortMarks();
+    const int c = columnaDeCampo(*m, campo);
+    if (c >= 0) m->setSortMark(c, SortMark::Ascending);
+    m->sortBy(campo, true);
 }
 
 } // namespace
@@ -419,8 +311,6 @@ TFClientes::TFClientes(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli)
     resize(900, 600);
     preparaTemaIconos();
 
-    m_modAgenda = new ModeloLista(Datos()->ZAgenCli, this);
-    m_modVentas = new ModeloLista(Datos()->ZVentas, this);
 
     creaCabecera();
     creaGeneral();
@@ -810,18 +700,24 @@ void TFClientes::creaAgenda()
     pgAgenda->setObjectName(QStringLiteral("pgAgenda"));
     PageControl1->addTab(pgAgenda, QStringLiteral("182"));
 
-    m_modAgenda->setColumnas(columnasGrid(
-        QStringLiteral("smDBGridAgenda"),
-        {{QStringLiteral("COLOR"), QStringLiteral("581"), 30, {}, 4, false},
-         {QStringLiteral("FECHA"), QStringLiteral("108"), 85, QStringLiteral("dd/mm/yyyy"), 12, false},
-         {QStringLiteral("INICIO"), QStringLiteral("241"), 50, QStringLiteral("hh:nn"), 14, false},
-         {QStringLiteral("DESCRIPCION"), QStringLiteral("70"), 220, {}, 9, false},
-         {QStringLiteral("TOTAL"), QStringLiteral("298"), 90, QStringLiteral(",0.00"), 8, true}}));
-    smDBGridAgenda = creaGrid(pgAgenda, "smDBGridAgenda", m_modAgenda);
-    const int color = m_modAgenda->columna(QStringLiteral("COLOR"));
-    if (color >= 0) smDBGridAgenda->setItemDelegateForColumn(color, new DelegadoColor(smDBGridAgenda));
-    ajustaColumnas(smDBGridAgenda, m_modAgenda);
-
+    smDBGridAgenda = creaGrid(pgAgenda, "smDBGridAgenda", Datos()->ZAgenCli,
+                              columnasDisenadas({{"COLOR", "581", 30, 4},
+                                                 {"FECHA", "108", 85, 12},
+                                                 {"INICIO", "241", 50, 14},
+                                                 {"DESCRIPCION", "70", 220, 9},
+                                                 {"TOTAL", "298", 90, 8}}));
+    smDBGridAgenda->setFooterVisible(false);
+    m_mascarasAgenda = mascarasGrid(smDBGridAgenda, {{QStringLiteral("FECHA"), QStringLiteral("dd/mm/yyyy")},
+                                                     {QStringLiteral("INICIO"), QStringLiteral("hh:nn")},
+                                                     {QStringLiteral("FIN"), QStringLiteral("hh:nn")},
+                                                     {QStringLiteral("TOTAL"), QStringLiteral(",0.00")}});
+    {
+        QAbstractItemDelegate *base = smDBGridAgenda->view()->itemDelegate();
+        pintaColumna(smDBGridAgenda, QStringLiteral("COLOR"),
+                     [base](QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &i) {
+                         return pintaColor(base, p, o, i);
+                     });
+    }
     // Appointments are booked, changed and deleted in the appointment dialog, which comes later.
     btAddAgen = boton(pgAgenda, "btAddAgen", QStringLiteral("10"), QIcon::fromTheme(QStringLiteral("list-add")),
                       QStringLiteral("10"));
@@ -864,16 +760,15 @@ void TFClientes::creaVentas()
         if (PageControl1->currentWidget() == pgVentas) cargaVentas();
     });
 
-    m_modVentas->setColumnas(columnasGrid(
-        QStringLiteral("smDBGridVentas"),
-        {{QStringLiteral("COBRADO"), QStringLiteral("5006"), 60, {}, 3, false},
-         {QStringLiteral("NUMDOCU"), QStringLiteral("43"), 100, {}, 9, false},
-         {QStringLiteral("FECHA"), QStringLiteral("108"), 85, QStringLiteral("dd/mm/yyyy"), 12, false},
-         {QStringLiteral("TOTAL"), QStringLiteral("298"), 90, QStringLiteral(",0.00"), 8, true}}));
-    smDBGridVentas = creaGrid(pgVentas, "smDBGridVentas", m_modVentas);
-    const int cobrado = m_modVentas->columna(QStringLiteral("COBRADO"));
-    if (cobrado >= 0) smDBGridVentas->setItemDelegateForColumn(cobrado, new DelegadoCobrado(smDBGridVentas));
-    ajustaColumnas(smDBGridVentas, m_modVentas);
+    smDBGridVentas = creaGrid(pgVentas, "smDBGridVentas", Datos()->ZVentas,
+                              columnasDisenadas({{"COBRADO", "5006", 60, 3},
+                                                 {"NUMDOCU", "43", 100, 9},
+                                                 {"FECHA", "108", 85, 12},
+                                                 {"TOTAL", "298", 90, 8}}));
+    m_mascarasVentas = mascarasGrid(smDBGridVentas, {{QStringLiteral("FECHA"), QStringLiteral("dd/mm/yyyy")},
+                                                     {QStringLiteral("TOTAL"), QStringLiteral(",0.00")}});
+    pintaColumna(smDBGridVentas, QStringLiteral("COBRADO"), pintaCobrado);
+    connect(smDBGridVentas->model(), &DatasetModel::footersChanged, this, &TFClientes::actualizaTotales);
 
     // Quotes and invoices open in their own windows, which come later.
     btOpenVenta = boton(pgVentas, "btOpenVenta", QStringLiteral("333"),
@@ -991,7 +886,7 @@ bool TFClientes::formCloseQuery()
 {
     if (!TMyForm::formCloseQuery()) return false;
     // The lists of this window are not left behind for the next patient.
-    for (Dataset *z : {Datos()->ZAgenCli, Datos()->ZVentas}) z->clearFilter();
+    for (MetaGrid *g : {smDBGridAgenda, smDBGridVentas}) quitaFiltro(*g->model());
     Datos()->ZEnv->close();
     return true;
 }
@@ -1068,12 +963,13 @@ void TFClientes::cargaAgenda()
     try {
         if (id >= 0) {
             abreAgenda(id);
-            Datos()->ZAgenCli->sortBy({QStringLiteral("FECHA"), QStringLiteral("INICIO")});
+            ponMascaras(Datos()->ZAgenCli, m_mascarasAgenda);
+            // INICIO holds the whole start, so the order is by day and then by hour.
+            ordenaPor(smDBGridAgenda, QStringLiteral("INICIO"));
         }
     } catch (const DbError &e) {
         MostrarError(buscaTraduccion(96), e.message());
     }
-    m_modAgenda->recarga();
 }
 
 void TFClientes::cargaVentas()
@@ -1082,22 +978,23 @@ void TFClientes::cargaVentas()
     try {
         if (id >= 0) {
             abreVentas(id, cbTipo->currentIndex() == 1);
-            Datos()->ZVentas->sortBy({QStringLiteral("ID")});
+            ponMascaras(Datos()->ZVentas, m_mascarasVentas);
+            ordenaPor(smDBGridVentas, QStringLiteral("ID"));
         }
     } catch (const DbError &e) {
         MostrarError(buscaTraduccion(96), e.message());
     }
-    m_modVentas->recarga();
+    calculaTotales(*smDBGridVentas->model());
     actualizaTotales();
 }
 
 void TFClientes::actualizaTotales()
 {
     QStringList partes;
-    for (int c = 0; c < m_modVentas->columnCount(); ++c) {
-        if (!m_modVentas->esDecimal(c)) continue;
-        partes << m_modVentas->columnas().at(c).titulo + QStringLiteral(": <b>") +
-                      m_modVentas->texto(c, m_modVentas->suma(c)) + QStringLiteral("</b>");
+    const DatasetModel *m = smDBGridVentas->model();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (m->column(c).pie != FooterKind::Sum || !m->column(c).visible) continue;
+        partes << m->column(c).titulo + QStringLiteral(": <b>") + m->footerText(c) + QStringLiteral("</b>");
     }
     lbTotales->setText(partes.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")));
 }

@@ -4,8 +4,10 @@
 // dataset ZCli; the opener prepares that row first (nuevoCli for a new patient, buscaCli and
 // edit for an existing one). Codes, history numbers, the display name and the look-ups that
 // follow a typed value are the data module's rules, so this window never repeats them.
+#include "grids/ui/metagrid.h"
 #include "shell/tmyform.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 
@@ -15,7 +17,6 @@ class DBEdit;
 class DBLookupCombo;
 class DBRichEdit;
 class Dataset;
-class ModeloLista;
 class QButtonGroup;
 class QComboBox;
 class QFontComboBox;
@@ -97,13 +98,13 @@ public:
 
     // Appointments page.
     QWidget *pgAgenda;
-    QTableView *smDBGridAgenda;
+    MetaGrid *smDBGridAgenda;
     QToolButton *btAddAgen, *btEditAgen, *btDelAgen, *btRefreshAgen;
 
     // Sales page.
     QWidget *pgVentas;
     QComboBox *cbTipo;
-    QTableView *smDBGridVentas;
+    MetaGrid *smDBGridVentas;
     QToolButton *btOpenVenta;
     QLabel *lbTotales;
 
@@ -135,8 +136,7 @@ private:
     int idPaciente() const;
 
     Dataset *m_cli;
-    ModeloLista *m_modAgenda;
-    ModeloLista *m_modVentas;
+    QHash<QString, QString> m_mascarasAgenda, m_mascarasVentas;
     QString m_nota;
     int m_grupoOrigen = 0;
     bool m_actualizandoBarra = false;
