@@ -82,6 +82,13 @@ private:
 
 namespace {
 
+// Lists open sorted by the first column of their rows (the key, shown or not).
+void ordenaPorPrimera(DatasetModel &m)
+{
+    Dataset *ds = m.dataset();
+    if (ds && ds->isOpen() && ds->fieldCount() > 0) m.sortBy(ds->fieldDef(0).name, true);
+}
+
 void muestraError(const DbError &e)
 {
     MostrarError(buscaTraduccion(96), e.message());
@@ -501,8 +508,7 @@ void TFSeguro::cargaServicios()
     try {
         if (m_serv->isEditing()) m_serv->cancel();
         abreServ_Cia(id);
-        const int c = primeraColumnaVisible(*smDBGridServicios->model());
-        if (c >= 0) smDBGridServicios->model()->sortBy(smDBGridServicios->model()->column(c).campo, true);
+        ordenaPorPrimera(*smDBGridServicios->model());
     } catch (const DbError &e) {
         muestraError(e);
     }
@@ -514,8 +520,7 @@ void TFSeguro::cargaVentas()
     const int id = idSeguro();
     try {
         abreFacturasSeguro(id);
-        const int c = primeraColumnaVisible(*smDBGridVentas->model());
-        if (c >= 0) smDBGridVentas->model()->sortBy(smDBGridVentas->model()->column(c).campo, true);
+        ordenaPorPrimera(*smDBGridVentas->model());
     } catch (const DbError &e) {
         muestraError(e);
     }

@@ -35,6 +35,13 @@ using namespace Ficha;
 
 namespace {
 
+// Lists open sorted by the first column of their rows (the key, shown or not).
+void ordenaPorPrimera(DatasetModel &m)
+{
+    Dataset *ds = m.dataset();
+    if (ds && ds->isOpen() && ds->fieldCount() > 0) m.sortBy(ds->fieldDef(0).name, true);
+}
+
 // Longest IBAN any country issues.
 constexpr int kLargoIban = 34;
 
@@ -340,8 +347,7 @@ void TFProveedores::cargaCompras()
     try {
         z->reopen(QStringLiteral("SELECT * FROM VGASTOS WHERE ORIGEN = ") + QString::number(id) +
                   QStringLiteral(" AND TIPO = ") + sqlQuote(QStringLiteral("FC")));
-        const int c = primeraColumnaVisible(*smDBGridCompras->model());
-        if (c >= 0) smDBGridCompras->model()->sortBy(smDBGridCompras->model()->column(c).campo, true);
+        ordenaPorPrimera(*smDBGridCompras->model());
     } catch (const DbError &e) {
         MostrarError(buscaTraduccion(96), e.message());
     }
