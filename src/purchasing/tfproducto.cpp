@@ -1,0 +1,410 @@
+#include "tfproducto.h"
+
+#include "data/mensajes.h"
+#include "data/tdatos.h"
+#include "data/traduccion.h"
+#include "grids/tfaux.h"
+#include "lib01_compras.h"
+#include "shell/dbcheckbox.h"
+#include "shell/dbedit.h"
+#include "shell/dblink.h"
+#include "shell/dblookupcombo.h"
+#include "shell/dbrichedit.h"
+
+#include <QAbstractItemView>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+QLabel *etiqueta(const QString &key, QWidget *parent)
+{
+    auto *l = new QLabel(key, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+// The "*" beside a field the metadata marks as required.
+QLabel *marca(const QString &campo, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(campo);
+    l->setProperty("tag", 1);
+    l->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
+    l->setFixedWidth(8);
+    return l;
+}
+
+QWidget *fila(QWidget *parent, std::initializer_list<QWidget *> ws, int estira = 0)
+{
+    auto *w = new QWidget(parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    int i = 0;
+    for (QWidget *x : ws) {
+        x->setParent(w);
+        h->addWidget(x, i == estira ? 1 : 0);
+        ++i;
+    }
+    if (estira < 0)
+        h->addStretch();
+    return w;
+}
+
+class DelegadoColor : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o = opt;
+        initStyleOption(&o, index);
+        o.text.clear();
+        o.icon = QIcon();
+        QStyle *st = o.widget ? o.widget->style() : nullptr;
+        if (st)
+            st->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, o.widget);
+        ComboColor::pintaEntrada(p, opt.rect, index.row());
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {60, 20}; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ComboColor::ComboColor(Dataset *ds, const QString &field, QWidget *parent) : QComboBox(parent), m_link(new DBLink(this))
+{
+    for (int i = 0; i < 10; ++i) {
+        addItem(QString(), i);
+        if (Datos())
+            setItemData(i, Datos()->categoriaNombre[size_t(i)], Qt::ToolTipRole);
+    }
+    setItemDelegate(new DelegadoColor(this));
+    setMinimumWidth(120);
+    m_link->onRefresh = [this] { refresh(); };
+    connect(this, &QComboBox::activated, this, [this](int i) {
+        if (!m_link->beginEdit())
+            return;
+        m_link->applyValue(i);
+    });
+    m_link->setDataSource(ds, field);
+}
+
+QColor ComboColor::colorCategoria(int i)
+{
+    if (i < 0 || i > 9 || !Datos())
+        return Qt::white;
+    const int bgr = Datos()->categoriaColor[size_t(i)];
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+void ComboColor::pintaEntrada(QPainter *p, const QRect &r, int i)
+{
+    if (i < 0 || i > 9)
+        return;
+    const QRect caja = r.adjusted(3, 2, -3, -2);
+    p->save();
+    p->setPen(Qt::black);
+    p->setBrush(colorCategoria(i));
+    // The outline is drawn on the box's last row and column, so the box keeps its size.
+    p->drawRect(caja.adjusted(0, 0, -1, -1));
+    p->restore();
+}
+
+void ComboColor::refresh()
+{
+    int i = -1;
+    if (m_link->hasField()) {
+        const Field f = m_link->field();
+        if (!f.isNull()) {
+            const int v = f.asInteger();
+            if (v >= 0 && v <= 9)
+                i = v;
+        }
+    }
+    setCurrentIndex(i);
+    setToolTip(i >= 0 ? itemData(i, Qt::ToolTipRole).toString() : QString());
+}
+
+void ComboColor::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionComboBox o;
+    initStyleOption(&o);
+    o.currentText.clear();
+    o.currentIcon = QIcon();
+    p.drawComplexControl(QStyle::CC_ComboBox, o);
+    const QRect campo = style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, this);
+    pintaEntrada(&p, campo, currentIndex());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFProducto::TFProducto(QWidget *parent) : TMyForm(parent), m_art(Datos()->ZArt)
+{
+    setObjectName(QStringLiteral("FProducto"));
+    setWindowTitle(QStringLiteral("289"));
+    resize(640, 520);
+    TDatos *d = Datos();
+
+    pgGen = new QWidget;
+    pgGen->setObjectName(QStringLiteral("pgGen"));
+    PageControl1->addTab(pgGen, QStringLiteral("163"));
+
+    gbPrincipal = new QGroupBox(QStringLiteral("133"), pgGen);
+    auto edit = [this](QWidget *p, const char *name, const char *campo) {
+        auto *e = new DBEdit(m_art, QLatin1String(campo), p);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    DBCod = edit(gbPrincipal, "DBCod", "ARTICULO");
+    DBCod->setMaximumWidth(180);
+    QFont negrita = DBCod->font();
+    negrita.setBold(true);
+    DBCod->setFont(negrita);
+    DBCod->installEventFilter(this);
+    DBNombre = edit(gbPrincipal, "DBNombre", "DESCRIPCION");
+    DBNombre->setFont(negrita);
+    DBCheckBox1 = new DBCheckBox(m_art, QStringLiteral("ACTIVO"), gbPrincipal);
+    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
+    DBCheckBox1->setText(QStringLiteral("102"));
+
+    DBEdit2 = edit(gbPrincipal, "DBEdit2", "TOTAL");
+    DBEdit2->setMaximumWidth(120);
+    // The price without VAT and the rate follow from the rules; they are shown so the user sees
+    // what the price typed above means.
+    DBPvp = edit(gbPrincipal, "DBPvp", "PVP");
+    DBIva = edit(gbPrincipal, "DBIva", "IVA");
+    for (DBEdit *e : {DBPvp, DBIva}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setMaximumWidth(100);
+        e->setStyleSheet(QStringLiteral("QLineEdit { background: #eeeeee; color: #404040; }"));
+    }
+    DBIva->setMaximumWidth(60);
+
+    JvDBLookupCombo1 = new DBLookupCombo(gbPrincipal);
+    JvDBLookupCombo1->setObjectName(QStringLiteral("JvDBLookupCombo1"));
+    JvDBLookupCombo1->setDataSource(m_art, QStringLiteral("FAMILIA"));
+    JvDBLookupCombo1->setListSource(d->ZFamilia, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
+    JvDBLookupCombo1->setEmptyText(QStringLiteral("76"));
+    JvDBLookupCombo1->setMinimumWidth(220);
+    btSector = new QToolButton(gbPrincipal);
+    btSector->setObjectName(QStringLiteral("btSector"));
+    btSector->setToolTip(QStringLiteral("173"));
+    btSector->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    btSector->setText(QStringLiteral("…"));
+    connect(btSector, &QToolButton::clicked, this, &TFProducto::btSectorClick);
+
+    JvDBColor = new ComboColor(m_art, QStringLiteral("COLOR"), gbPrincipal);
+    JvDBColor->setObjectName(QStringLiteral("JvDBColor"));
+
+    DBBono = new DBCheckBox(m_art, QStringLiteral("BONO"), gbPrincipal);
+    DBBono->setObjectName(QStringLiteral("DBBono"));
+    DBBono->setText(QStringLiteral("2011"));
+    pBono = new QFrame(gbPrincipal);
+    pBono->setObjectName(QStringLiteral("pBono"));
+    static_cast<QFrame *>(pBono)->setFrameShape(QFrame::StyledPanel);
+    DBUniBono = edit(pBono, "DBUniBono", "UNI_BONO");
+    DBUniBono->setMaximumWidth(80);
+    JvDBArtBono = new DBLookupCombo(pBono);
+    JvDBArtBono->setObjectName(QStringLiteral("JvDBArtBono"));
+    JvDBArtBono->setDataSource(m_art, QStringLiteral("ART_BONO"));
+    JvDBArtBono->setListSource(d->ZBscServicio, QStringLiteral("ARTICULO"), QStringLiteral("DESCRIPCION"));
+    JvDBArtBono->setEmptyText(QStringLiteral("76"));
+    JvDBArtBono->setMinimumWidth(220);
+    auto *gb = new QGridLayout(pBono);
+    gb->setContentsMargins(8, 4, 8, 4);
+    gb->addWidget(etiqueta(QStringLiteral("374"), pBono), 0, 0);
+    gb->addWidget(DBUniBono, 0, 1);
+    gb->addWidget(etiqueta(QStringLiteral("5018"), pBono), 0, 2);
+    gb->addWidget(JvDBArtBono, 0, 3);
+    gb->setColumnStretch(3, 1);
+
+    auto *g = new QGridLayout(gbPrincipal);
+    g->setHorizontalSpacing(8);
+    g->addWidget(etiqueta(QStringLiteral("101"), gbPrincipal), 0, 0);
+    g->addWidget(fila(gbPrincipal, {DBCod, marca(QStringLiteral("ARTICULO"), gbPrincipal)}, -1), 0, 1);
+    g->addWidget(DBCheckBox1, 0, 2, Qt::AlignRight);
+    g->addWidget(etiqueta(QStringLiteral("70"), gbPrincipal), 1, 0);
+    g->addWidget(fila(gbPrincipal, {DBNombre, marca(QStringLiteral("DESCRIPCION"), gbPrincipal)}), 1, 1, 1, 2);
+    g->addWidget(etiqueta(QStringLiteral("74"), gbPrincipal), 2, 0);
+    g->addWidget(fila(gbPrincipal, {DBEdit2, etiqueta(QStringLiteral("375"), gbPrincipal), DBPvp,
+                                    etiqueta(QStringLiteral("116"), gbPrincipal), DBIva},
+                      -1),
+                 2, 1, 1, 2);
+    g->addWidget(etiqueta(QStringLiteral("295"), gbPrincipal), 3, 0);
+    g->addWidget(fila(gbPrincipal, {JvDBLookupCombo1, btSector}, -1), 3, 1, 1, 2);
+    g->addWidget(etiqueta(QStringLiteral("581"), gbPrincipal), 4, 0);
+    g->addWidget(fila(gbPrincipal, {JvDBColor}, -1), 4, 1, 1, 2);
+    g->addWidget(DBBono, 5, 1, 1, 2);
+    g->addWidget(pBono, 6, 1, 1, 2);
+    g->setColumnStretch(1, 1);
+
+    gbNotas = new QGroupBox(QStringLiteral("69"), pgGen);
+    DBObservaciones = new DBRichEdit(m_art, QStringLiteral("OBSERVACIONES"), gbNotas);
+    DBObservaciones->setObjectName(QStringLiteral("DBObservaciones"));
+    DBObservaciones->setReadOnly(true);
+    ToolButton1 = new QToolButton(gbNotas);
+    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+    ToolButton1->setToolTip(QStringLiteral("171"));
+    ToolButton1->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
+    ToolButton1->setText(QStringLiteral("171"));
+    ToolButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The rich-text editor window belongs to the mail subsystem, which comes later.
+    ToolButton1->setEnabled(false);
+    auto *vn = new QVBoxLayout(gbNotas);
+    vn->addWidget(DBObservaciones, 1);
+    vn->addWidget(ToolButton1, 0, Qt::AlignLeft);
+
+    auto *v = new QVBoxLayout(pgGen);
+    v->addWidget(gbPrincipal);
+    v->addWidget(gbNotas, 1);
+
+    // The long description: a page the card keeps but does not show.
+    pgTexto = new QWidget;
+    pgTexto->setObjectName(QStringLiteral("pgTexto"));
+    PageControl1->addTab(pgTexto, QStringLiteral("165"));
+    PageControl1->setTabVisible(PageControl1->indexOf(pgTexto), false);
+
+    connect(m_art, &Dataset::stateChanged, this, &TFProducto::actualizaEstado);
+    connect(m_art, &Dataset::recordChanged, this, [this](int f) {
+        if (f < 0 || f == m_art->fieldIndex(QStringLiteral("BONO")))
+            actualizaBono();
+    });
+    connect(m_art, &Dataset::layoutChanged, this, &TFProducto::actualizaBono);
+
+    traduceVentana();
+    PageControl1->setCurrentWidget(pgGen);
+    setActiveSource(m_art);
+    actualizaEstado();
+}
+
+TFProducto::~TFProducto() = default;
+
+void TFProducto::actualizaEstado()
+{
+    DBCod->setReadOnly(m_art->state() != DsState::Insert);
+    actualizaBono();
+}
+
+void TFProducto::actualizaBono()
+{
+    const bool bono = m_art->isOpen() && m_art->recNo() >= 0 && m_art->hasField(QStringLiteral("BONO")) &&
+                      m_art->field(QStringLiteral("BONO")).asInteger() == 1;
+    pBono->setVisible(bono);
+}
+
+void TFProducto::formShow()
+{
+    TMyForm::formShow();
+    TDatos *d = Datos();
+    for (Dataset *z : {d->ZBscServicio, d->ZFamilia}) {
+        try {
+            if (z->isOpen())
+                z->refresh();
+            else
+                z->open();
+        } catch (const DbError &e) {
+            MostrarError(buscaTraduccion(96), e.message());
+        }
+    }
+    JvDBLookupCombo1->reloadList();
+    JvDBArtBono->reloadList();
+    PageControl1->setCurrentWidget(pgGen);
+    actualizaEstado();
+    if (m_art->state() == DsState::Insert)
+        DBCod->setFocus(Qt::OtherFocusReason);
+    else if (m_art->isEditing())
+        DBNombre->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFProducto::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == DBCod && e->type() == QEvent::FocusOut) {
+        const auto r = static_cast<QFocusEvent *>(e)->reason();
+        // A menu or another window taking over is not leaving the field; cancel never takes
+        // the focus, so pressing it never checks.
+        if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason && m_art->state() == DsState::Insert)
+            compruebaCodigo();
+    }
+    return TMyForm::eventFilter(o, e);
+}
+
+bool TFProducto::compruebaCodigo()
+{
+    const QString codigo = DBCod->text().trimmed();
+    if (codigo.isEmpty())
+        return true;
+    bool existe = false;
+    try {
+        existe = buscaArticulo(codigo);
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+        return true;
+    }
+    if (!existe)
+        return true;
+    mensaje(buscaTraduccion(294) + buscaTraduccion(296));
+    QPointer<DBEdit> campo = DBCod;
+    QTimer::singleShot(0, this, [campo] {
+        if (campo && campo->isVisible()) {
+            campo->setFocus(Qt::OtherFocusReason);
+            campo->selectAll();
+        }
+    });
+    return false;
+}
+
+void TFProducto::btSectorClick()
+{
+    std::unique_ptr<TFAux> w(creaVentanaAux(QStringLiteral("TFFamilia"), this));
+    if (!w || w->exec() != QDialog::Accepted)
+        return;
+    Dataset *ref = w->dataset();
+    if (!ref || !ref->isOpen() || ref->recNo() < 0)
+        return;
+    const QVariant id = ref->field(QStringLiteral("ID")).value();
+    if (!m_art->isOpen() || m_art->recNo() < 0)
+        return;
+    try {
+        if (!m_art->isEditing() && !m_art->edit())
+            return;
+        m_art->field(QStringLiteral("FAMILIA")).setValue(id);
+    } catch (const std::exception &e) {
+        mensaje(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFProducto::btNoClick()
+{
+    TMyForm::btNoClick();
+    if (m_art->isEditing())
+        m_art->cancel();
+}
+
+void TFProducto::btNuevoClick()
+{
+    PageControl1->setCurrentWidget(pgGen);
+    try {
+        nuevoProducto();
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+        return;
+    }
+    DBCod->setFocus(Qt::OtherFocusReason);
+}
