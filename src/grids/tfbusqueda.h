@@ -8,6 +8,7 @@
 #include "grids/datasetmodel.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -71,7 +72,7 @@ public:
     Dataset *ZBusca() const { return m_lista; }
     DatasetModel *modelo() const;
     /// Grid column last clicked with the right button (0 after any other click).
-    int columnaDerecha() const { return m_colDerecha; }
+    int columnaDerecha() const;
 
     // --- operations ---
     /// The generic show: columns, filter fields, quick searches, default filter, reports tree.
@@ -170,10 +171,17 @@ protected:
     /// Section visibility chosen by a subclass at construction.
     void muestraBuscar(bool on);
     void muestraFiltro(bool on);
+    /// The active selector and its label (hidden in the base).
+    void muestraActivos(bool on);
+    /// Shows or hides a toolbar button.
+    void muestraBoton(QToolButton *b, bool on);
+    /// A control whose feature is not in this build: it stays disabled whatever the list holds.
+    void setNoDisponible(QWidget *control);
 
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
     DefBusqueda m_def;
     Dataset *m_lista;
@@ -183,25 +191,26 @@ private:
     void creaIzquierda();
     void creaDerecha();
     void conecta();
-    void alternaSeccion(QWidget *pnl, int expandido);
-    void actualizaPies();
+    void alternaSeccion(QWidget *pnl, QToolButton *cabecera);
+    void congela(bool on);
+    void abreLista();
     void ponBusquedasRapidas();
     void abreFiltroGuardado();
     void aplicaCondicionFiltro(const QString &c);
     void busquedaRapida(int idCampo, const QString &caption);
-    void vistaPrevia();
     void arbolInfCambia();
     void arbolPlanCambia();
     void actualizaMenuPie();
-    void aplicaTraduccion();
 
     QString m_vista, m_grupoInformes, m_tipoClave;
     QString m_condicion;
     QString m_tipoDoc;
-    int m_colDerecha = 0;
-    int m_altoBuscar = 0, m_altoFiltro = 0;
+    int m_idGrid = 0;
     bool m_mostrado = false;
     bool m_hayGrid = false;
-    bool m_congelado = false;
     QList<QAction *> m_accionesPie;
+    QAction *m_aBusquedas = nullptr;
+    QWidget *m_derecha = nullptr;
+    QPointer<QWidget> m_subventana;
+    QSet<QWidget *> m_noDisponibles;
 };

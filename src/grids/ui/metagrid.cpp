@@ -67,7 +67,7 @@ QIcon chevronIcon(const QColor &color)
 class GridDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    GridDelegate(MetaGrid *grid, QObject *parent) : QStyledItemDelegate(parent), m_grid(grid) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *opt, const QModelIndex &idx) const override
@@ -77,11 +77,19 @@ protected:
     }
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &idx) const override
     {
+        if (m_grid->pintaCelda) {
+            QStyleOptionViewItem opt = option;
+            initStyleOption(&opt, idx);
+            if (m_grid->pintaCelda(p, opt, idx)) return;
+        }
         QStyledItemDelegate::paint(p, option, idx);
         if (idx.data(DatasetModel::ColumnTypeRole).toInt() != 3) return;
         const QVariant v = idx.data(DatasetModel::FlagRole);
         if (!v.isNull()) drawTick(p, option.rect, v.toInt() != 0, option.widget);
     }
+
+private:
+    MetaGrid *m_grid;
 };
 
 // ---------------------------------------------------------------- the table
@@ -407,7 +415,7 @@ MetaGrid::MetaGrid(QWidget *parent) : QWidget(parent), m_model(new DatasetModel(
     m_view->setHorizontalHeader(m_header);
     m_view->setVerticalHeader(m_rows);
     m_view->setModel(m_model);
-    m_view->setItemDelegate(new GridDelegate(m_view));
+    m_view->setItemDelegate(new GridDelegate(this, m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -8,12 +8,16 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class Dataset;
 class QMenu;
 class QTableView;
 class QTimer;
 class QAction;
+class QPainter;
+class QStyleOptionViewItem;
+class QModelIndex;
 class FilterHeader;
 class CheckHeader;
 class FooterBar;
@@ -66,6 +70,10 @@ public:
     int rightClickedColumn() const { return m_rightColumn; }
     /// Moves the current cell to a row and column (find).
     void setCurrentCell(int row, int column);
+
+    /// A window's own painting of a cell (pictures, colour cells): given the cell's style
+    /// option already prepared; true when it painted the cell, false for the usual drawing.
+    std::function<bool(QPainter *, const QStyleOptionViewItem &, const QModelIndex &)> pintaCelda;
 
     /// A grid ready for eyes: titles and visible/hidden columns from the model.
     void applyLayout();
