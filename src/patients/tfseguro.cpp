@@ -340,6 +340,7 @@ void TFSeguro::creaServicios()
     smDBGridServicios->setDataset(m_serv);
     smDBGridServicios->setFilterBarVisible(false);
     smDBGridServicios->setFooterVisible(false);
+    smDBGridServicios->setCheckBoxes(false);
     if (!smDBGridServicios->cargaColumnas(objectName(), false)) {
         auto col = [](const char *campo, const char *titulo, int ancho, int tipo) {
             GridColumn c;
@@ -418,6 +419,7 @@ void TFSeguro::creaVentas()
     smDBGridVentas->setObjectName(QStringLiteral("smDBGridVentas"));
     smDBGridVentas->setDataset(z);
     smDBGridVentas->setFilterBarVisible(false);
+    smDBGridVentas->setCheckBoxes(false);
     if (!smDBGridVentas->cargaColumnas(objectName(), true)) {
         auto col = [](const char *campo, const char *titulo, int ancho, int tipo, bool moneda = false) {
             GridColumn c;

@@ -60,7 +60,7 @@ TFProveedores::TFProveedores(QWidget *parent) : TMyForm(parent), m_prove(Datos()
 {
     setObjectName(QStringLiteral("FProveedores"));
     setWindowTitle(QStringLiteral("143"));
-    resize(860, 580);
+    resize(900, 600);
     preparaTemaIconos();
 
     creaCabecera();
@@ -295,13 +295,14 @@ void TFProveedores::creaCompras()
         marcaPendiente.ancho = 22;
         marcaPendiente.fija = true;
         marcaPendiente.soloLectura = true;
-        smDBGridCompras->setColumns({marcaPendiente, col("NUMDOCU", "43", 110, 9), col("FECHA", "108", 85, 12),
-                                     col("TIPO_GASTO", "5157", 160, 9), col("FORMAPAGO", "65", 130, 9),
+        smDBGridCompras->setColumns({marcaPendiente, col("NUMDOCU", "43", 95, 9), col("FECHA", "108", 85, 12),
+                                     col("TIPO_GASTO", "5157", 130, 9), col("FORMAPAGO", "65", 110, 9),
                                      col("BASEDES", "88", 90, 8, true), col("IMPIVA", "89", 80, 8, true),
                                      col("TOTAL", "298", 90, 8, true), col("F_VENCIMIENTO", "383", 85, 12),
                                      col("F_PAGADO", "72", 85, 12)});
     }
     smDBGridCompras->setFilterBarVisible(false);
+    smDBGridCompras->setCheckBoxes(false);
     smDBGridCompras->view()->setItemDelegateForColumn(
         0, new DelegadoPendiente(z, QStringLiteral("PAGADO"), smDBGridCompras->view()));
     smDBGridCompras->applyLayout();
@@ -344,6 +345,8 @@ void TFProveedores::cargaCompras()
 {
     const int id = idProveedor();
     Dataset *z = Datos()->ZCompras;
+    // The view's amounts are money wherever the metadata does not say so.
+    for (const char *c : {"BASEDES", "IMPIVA", "TOTAL"}) z->defineField(QLatin1String(c)).currency = true;
     try {
         z->reopen(QStringLiteral("SELECT * FROM VGASTOS WHERE ORIGEN = ") + QString::number(id) +
                   QStringLiteral(" AND TIPO = ") + sqlQuote(QStringLiteral("FC")));
@@ -351,6 +354,7 @@ void TFProveedores::cargaCompras()
     } catch (const DbError &e) {
         MostrarError(buscaTraduccion(96), e.message());
     }
+    calculaTotales(*smDBGridCompras->model());
 }
 
 void TFProveedores::eligeReferencia(const QString &clase, const QString &campo)
