@@ -1,0 +1,148 @@
+#include "grids/tfbscincidencias.h"
+
+#include "agenda/lib01_agenda.h"
+#include "data/dataset.h"
+#include "data/mensajes.h"
+#include "data/tdatos.h"
+#include "data/traduccion.h"
+#include "grids/libengine_grids.h"
+#include "grids/ui/metagrid.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QToolButton>
+#include <QWidget>
+
+namespace {
+
+DefBusqueda defIncidencias()
+{
+    DefBusqueda d;
+    d.ventana = QStringLiteral("FBscIncidencias");
+    d.cursor = [] { return Datos()->ZSeg; };
+    d.claseFicha = QStringLiteral("TFSeguimiento");
+    d.busca = [](const QVariant &k) {
+        bool ok = false;
+        const int id = k.toInt(&ok);
+        return ok && buscaSeg(id);
+    };
+    d.nuevo = [] {
+        buscaSeg(-1);
+        Dataset *z = Datos()->ZSeg;
+        if (!z->append()) return;
+        const QDateTime ahora = QDateTime::currentDateTime();
+        z->field(QStringLiteral("F_CREACION")).setValue(ahora);
+        z->field(QStringLiteral("F_INICIO")).setValue(ahora);
+        z->field(QStringLiteral("IDAGENDA")).setValue(-1);
+        z->field(QStringLiteral("PASAR_AGENDA")).setValue(0);
+        z->field(QStringLiteral("GRUPO_ORIGEN")).setValue(100);
+    };
+    d.fichaEnEdicion = true;
+    d.textoBorraUno = QStringLiteral("349");
+    d.textoBorraVarios = QStringLiteral("350");
+    return d;
+}
+
+// A failure inside the delete: the transaction is rolled back.
+struct Fallo
+{
+};
+
+} // namespace
+
+TFBscIncidencias::TFBscIncidencias(QWidget *parent) : TFBusqueda(defIncidencias(), parent)
+{
+    muestraFiltro(true);
+    muestraBoton(btEnvEmail, true);
+    muestraBoton(btDocument, true);
+    // The documents of an incident arrive with the document store.
+    setNoDisponible(btDocument);
+}
+
+void TFBscIncidencias::FormShow()
+{
+    TFBusqueda::FormShow();
+    recargaLista();
+}
+
+void TFBscIncidencias::alDelExecute()
+{
+    if (!m_lista->isOpen() || m_lista->isEmpty()) return;
+    DatasetModel *m = modelo();
+    const bool varios = m->selectedCount() >= 2;
+    if (!Confirm(buscaTraduccion(30) + QLatin1Char(' ') + buscaTraduccion(varios ? 350 : 349) + QLatin1Char('?')))
+        return;
+    QVariantList claves;
+    if (varios) {
+        for (int fila : m->selectedRows(kMaxClaves)) claves << claveFila(fila);
+    } else {
+        claves << claveFila(m_lista->recNo());
+    }
+    Database &db = Datos()->db();
+    Dataset *z = Datos()->ZSeg;
+    bool hecho = false;
+    try {
+        db.begin();
+        for (const QVariant &k : claves) {
+            bool ok = false;
+            const int id = k.toInt(&ok);
+            if (!ok || !buscaSeg(id)) continue; // gone meanwhile
+            if (!borrarAnotacion(z->field(QStringLiteral("IDAGENDA")).asInteger())) throw Fallo();
+            if (!z->remove()) throw Fallo();
+        }
+        db.commit();
+        hecho = true;
+    } catch (const DbError &) {
+    } catch (const Fallo &) {
+    } catch (const Abort &) {
+    }
+    if (!hecho) {
+        db.rollback();
+        // What the data module holds of the incidents is what the database still has.
+        if (z->isOpen()) z->close();
+        mensaje(buscaTraduccion(32));
+    }
+    m->clearSelection();
+    aReloadExecute();
+}
+
+QColor TFBscIncidencias::colorFila(bool cerrada)
+{
+    return cerrada ? QColor(203, 218, 215) : QColor(255, 225, 225);
+}
+
+QColor TFBscIncidencias::colorCategoria(const QVariant &valor)
+{
+    bool ok = false;
+    const int n = valor.toInt(&ok);
+    if (valor.isNull() || !ok || n < 0 || n > 9 || !Datos()) return Qt::black;
+    const int bgr = Datos()->categoriaColor[size_t(n)];
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+bool TFBscIncidencias::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx)
+{
+    const int row = idx.row();
+    const int fFin = m_lista->fieldIndex(QStringLiteral("F_FIN"));
+    const bool cerrada = fFin >= 0 && !m_lista->valueAt(row, fFin).isNull();
+    const bool marcada = (opt.state & QStyle::State_Selected) || idx.data(DatasetModel::RowSelectedRole).toBool();
+    const GridColumn &col = modelo()->column(idx.column());
+    QStyleOptionViewItem o = opt;
+    QStyle *st = o.widget ? o.widget->style() : nullptr;
+    if (!st) return false;
+    if (col.campo.compare(QLatin1String("CATEGORIA"), Qt::CaseInsensitive) == 0) {
+        o.text.clear();
+        if (!marcada) o.backgroundBrush = colorFila(cerrada);
+        st->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        const int f = m_lista->fieldIndex(QStringLiteral("CATEGORIA"));
+        p->fillRect(opt.rect.adjusted(2, 2, -2, -2), colorCategoria(f < 0 ? QVariant() : m_lista->valueAt(row, f)));
+        return true;
+    }
+    // Ticks of yes/no columns are the grid's own drawing.
+    if (marcada || col.tipo == 3) return false;
+    o.backgroundBrush = colorFila(cerrada);
+    st->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+    return true;
+}
