@@ -29,6 +29,6 @@ void rehaceDireccion(Dataset *ds)
     Field prov = ds->field(QStringLiteral("PROVINCIA"));
     const QString nombre = prov.isNull() ? QString() : nombreProvincia(prov.asInteger());
     ds->field(QStringLiteral("DIRECCION"))
-        .setValue(componeDireccion(texto("DOMICILIO"), texto("DOMICILIO2"), texto("POBLACION"), texto("CDPOSTAL"),
-                                   nombre));
+        .setValue(componeDireccion(texto("DOMICILIO"), texto("DOMICILIO2"), texto("POBLACION"),
+                                   texto("CDPOSTAL"), nombre));
 }

@@ -174,7 +174,8 @@ void TFProveedores::creaGeneral()
     DBWeb = edit(pgDomicilio, "DBWeb", "WEB");
     JvDBProvincia = lookup(pgDomicilio, "JvDBProvincia", "PROVINCIA", d->ZProvincia);
     JvDBPais = lookup(pgDomicilio, "JvDBPais", "PAIS", d->ZPais);
-    SpeedButton1 = boton(pgDomicilio, "SpeedButton1", QStringLiteral("61"), TFPrincipal::imagen(QStringLiteral("imgMail")));
+    SpeedButton1 = boton(pgDomicilio, "SpeedButton1", QStringLiteral("61"),
+                         TFPrincipal::imagen(QStringLiteral("imgMail")));
     // Mail leaves the program through the mail subsystem, which comes later.
     SpeedButton1->setEnabled(false);
     SpeedButton2 = boton(pgDomicilio, "SpeedButton2", QStringLiteral("166"),
@@ -260,7 +261,8 @@ void TFProveedores::creaNotas()
     Editor->setObjectName(QStringLiteral("Editor"));
     barraFormato = new BarraFormato(Editor, TabSheet2);
     // The full editor window on the observations is a later part of the program.
-    btTexto = boton(TabSheet2, "btTexto", QStringLiteral("204"), QIcon::fromTheme(QStringLiteral("document-edit")));
+    btTexto =
+        boton(TabSheet2, "btTexto", QStringLiteral("204"), QIcon::fromTheme(QStringLiteral("document-edit")));
     btTexto->setEnabled(false);
     auto *h = new QHBoxLayout;
     h->addWidget(barraFormato, 1);
@@ -316,7 +318,8 @@ void TFProveedores::creaCompras()
     pgSeguimiento = new QWidget;
     pgSeguimiento->setObjectName(QStringLiteral("pgSeguimiento"));
     PageControl1->addTab(pgSeguimiento, QStringLiteral("182"));
-    for (QWidget *p : {pgEnvios, pgSeguimiento}) PageControl1->setTabVisible(PageControl1->indexOf(p), false);
+    for (QWidget *p : {pgEnvios, pgSeguimiento})
+        PageControl1->setTabVisible(PageControl1->indexOf(p), false);
 }
 
 int TFProveedores::idProveedor() const
@@ -346,7 +349,8 @@ void TFProveedores::cargaCompras()
     const int id = idProveedor();
     Dataset *z = Datos()->ZCompras;
     // The view's amounts are money wherever the metadata does not say so.
-    for (const char *c : {"BASEDES", "IMPIVA", "TOTAL"}) z->defineField(QLatin1String(c)).currency = true;
+    for (const char *c : {"BASEDES", "IMPIVA", "TOTAL"})
+        z->defineField(QLatin1String(c)).currency = true;
     try {
         z->reopen(QStringLiteral("SELECT * FROM VGASTOS WHERE ORIGEN = ") + QString::number(id) +
                   QStringLiteral(" AND TIPO = ") + sqlQuote(QStringLiteral("FC")));

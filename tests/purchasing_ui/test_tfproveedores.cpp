@@ -3,12 +3,12 @@
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
 #include "grids/ui/metagrid.h"
+#include "manejo.h"
 #include "patients/ui/delegadopendiente.h"
 #include "purchasing/lib01_compras.h"
 #include "purchasing/tfproveedores.h"
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
-#include "manejo.h"
 #include "testkit.h"
 
 #include <QPushButton>
@@ -25,7 +25,10 @@ class TestTFProveedores : public QObject
 
     Dataset *prove() { return fx.datos->ZProve; }
     void sql(const QString &s, const QVariantList &p = {}) { fx.datos->db().exec(s, p); }
-    bool comprasVisible(TFProveedores &w) { return w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.pgCompras)); }
+    bool comprasVisible(TFProveedores &w)
+    {
+        return w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.pgCompras));
+    }
 
 private slots:
     void init()
@@ -93,7 +96,9 @@ private slots:
         int ids[2];
         for (int i = 0; i < 2; ++i) {
             nuevoProve();
-            prove()->field(QStringLiteral("NOMBRE")).setValue(i ? QStringLiteral("OTRO") : QStringLiteral("NORTE"));
+            prove()
+                ->field(QStringLiteral("NOMBRE"))
+                .setValue(i ? QStringLiteral("OTRO") : QStringLiteral("NORTE"));
             QVERIFY(prove()->post());
             ids[i] = prove()->field(QStringLiteral("ID")).asInteger();
         }
@@ -115,7 +120,8 @@ private slots:
         QCOMPARE(z->recordCount(), 2);
         QStringList refs;
         const int c = z->fieldIndex(QStringLiteral("NUMDOCU"));
-        for (int r = 0; r < z->recordCount(); ++r) refs << dbText(z->valueAt(r, c));
+        for (int r = 0; r < z->recordCount(); ++r)
+            refs << dbText(z->valueAt(r, c));
         QCOMPARE(refs, (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
         auto *marcas = dynamic_cast<DelegadoPendiente *>(w.smDBGridCompras->view()->itemDelegateForColumn(0));
         QVERIFY(marcas);

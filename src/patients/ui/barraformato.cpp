@@ -111,9 +111,11 @@ BarraFormato::BarraFormato(QTextEdit *editor, QWidget *parent) : QWidget(parent)
     h->addWidget(cbFuente);
     h->addWidget(spTamano);
     h->addSpacing(8);
-    for (QToolButton *b : {btNegrita, btCursiva, btSubrayado}) h->addWidget(b);
+    for (QToolButton *b : {btNegrita, btCursiva, btSubrayado})
+        h->addWidget(b);
     h->addSpacing(8);
-    for (QToolButton *b : {btIzquierda, btCentro, btDerecha, btJustificar}) h->addWidget(b);
+    for (QToolButton *b : {btIzquierda, btCentro, btDerecha, btJustificar})
+        h->addWidget(b);
     h->addSpacing(8);
     h->addWidget(btVinetas);
     h->addStretch();
@@ -184,9 +186,12 @@ void BarraFormato::actualiza()
     btSubrayado->setChecked(f.underline());
     const Qt::Alignment a = m_editor->alignment();
     QToolButton *al = btIzquierda;
-    if (a & Qt::AlignRight) al = btDerecha;
-    else if (a & Qt::AlignHCenter) al = btCentro;
-    else if (a & Qt::AlignJustify) al = btJustificar;
+    if (a & Qt::AlignRight)
+        al = btDerecha;
+    else if (a & Qt::AlignHCenter)
+        al = btCentro;
+    else if (a & Qt::AlignJustify)
+        al = btJustificar;
     al->setChecked(true);
     btVinetas->setChecked(m_editor->textCursor().currentList() != nullptr);
     m_actualizando = false;
