@@ -11,9 +11,11 @@
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/dbrichedit.h"
+#include "shell/cinta.h"
 #include "shell/libengine_ui.h"
 #include "shell/tfprincipal.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -82,7 +84,8 @@ TFOtros::TFOtros(QWidget *parent) : TMyForm(parent), m_otros(Datos()->ZOtros)
 {
     setObjectName(QStringLiteral("FOtros"));
     setWindowTitle(QStringLiteral("267"));
-    resize(820, 600);
+    resize(860, 580);
+    preparaTemaIconos();
 
     creaGeneral();
     creaNotas();
@@ -206,7 +209,7 @@ void TFOtros::creaGeneral()
     // Mail leaves the program through the mail subsystem, which comes later.
     SpeedButton1->setEnabled(false);
     SpeedButton2 = boton(gbDireccion, "SpeedButton2", QStringLiteral("166"),
-                         QIcon::fromTheme(QStringLiteral("internet-web-browser")));
+                         QIcon::fromTheme(QStringLiteral("web-browser")));
     connect(SpeedButton2, &QToolButton::clicked, this, [this] {
         if (tieneFila(m_otros))
             abrepagina(m_otros->field(QStringLiteral("WEB")).asString().trimmed());
@@ -286,26 +289,32 @@ void TFOtros::creaNotas()
 
 void TFOtros::creaPie()
 {
-    auto mk = [this](const char *name, const char *texto, const QIcon &icon) {
-        auto *b = new QPushButton(QLatin1String(texto), Panel1);
+    // Documents, mail merge, follow-up and the desktop mail client are later parts of the
+    // program; their commands wait for them in a bar above the pages.
+    auto *barra = new QFrame(this);
+    barra->setObjectName(QStringLiteral("pnAcciones"));
+    auto *h = new QHBoxLayout(barra);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    auto mk = [barra, h](const char *name, const char *texto, const QIcon &icon) {
+        auto *b = new QToolButton(barra);
         b->setObjectName(QLatin1String(name));
+        b->setText(QLatin1String(texto));
         b->setToolTip(QLatin1String(texto));
         b->setIcon(icon);
-        b->setAutoDefault(false);
-        // Documents, mail merge, follow-up and the desktop mail client are later parts of the
-        // program; the buttons wait for them.
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
         b->setEnabled(false);
+        h->addWidget(b);
         return b;
     };
     btDoc = mk("btDoc", "544", TFPrincipal::imagen(QStringLiteral("imgDoc")));
     btCombinar = mk("btCombinar", "111", QIcon::fromTheme(QStringLiteral("mail-message-new")));
     btSeguimiento = mk("btSeguimiento", "268", QIcon::fromTheme(QStringLiteral("x-office-calendar")));
     btCorreoEscritorio = mk("btCorreoEscritorio", "157", QIcon::fromTheme(QStringLiteral("mail-send-receive")));
-    if (auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout())) {
-        int i = 0;
-        for (QPushButton *b : {btDoc, btCombinar, btSeguimiento, btCorreoEscritorio})
-            bar->insertWidget(i++, b);
-    }
+    h->addStretch();
+    if (auto *lay = qobject_cast<QVBoxLayout *>(layout()))
+        lay->insertWidget(0, barra);
 }
 
 void TFOtros::formShow()

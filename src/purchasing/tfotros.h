@@ -46,7 +46,7 @@ public:
     QToolButton *btTexto;
 
     // Work of later parts of the program, offered already and disabled.
-    QPushButton *btDoc, *btCombinar, *btSeguimiento, *btCorreoEscritorio;
+    QToolButton *btDoc, *btCombinar, *btSeguimiento, *btCorreoEscritorio;
 
 protected:
     void btOkClick() override;

@@ -5,6 +5,7 @@
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
 #include "lib01_compras.h"
+#include "shell/cinta.h"
 #include "shell/dbcheckbox.h"
 #include "shell/dbedit.h"
 #include "shell/dblink.h"
@@ -86,22 +87,19 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 
-ComboColor::ComboColor(Dataset *ds, const QString &field, QWidget *parent) : QComboBox(parent), m_link(new DBLink(this))
+ComboColor::ComboColor(Dataset *ds, const QString &field, QWidget *parent) : DBComboBox(ds, field, parent)
 {
+    QStringList textos, valores;
     for (int i = 0; i < 10; ++i) {
-        addItem(QString(), i);
-        if (Datos())
-            setItemData(i, Datos()->categoriaNombre[size_t(i)], Qt::ToolTipRole);
+        textos << QString();
+        valores << QString::number(i);
     }
+    setItems(textos, valores);
+    if (Datos())
+        for (int i = 0; i < 10; ++i)
+            setItemData(i, Datos()->categoriaNombre[size_t(i)], Qt::ToolTipRole);
     setItemDelegate(new DelegadoColor(this));
     setMinimumWidth(120);
-    m_link->onRefresh = [this] { refresh(); };
-    connect(this, &QComboBox::activated, this, [this](int i) {
-        if (!m_link->beginEdit())
-            return;
-        m_link->applyValue(i);
-    });
-    m_link->setDataSource(ds, field);
 }
 
 QColor ComboColor::colorCategoria(int i)
@@ -125,21 +123,6 @@ void ComboColor::pintaEntrada(QPainter *p, const QRect &r, int i)
     p->restore();
 }
 
-void ComboColor::refresh()
-{
-    int i = -1;
-    if (m_link->hasField()) {
-        const Field f = m_link->field();
-        if (!f.isNull()) {
-            const int v = f.asInteger();
-            if (v >= 0 && v <= 9)
-                i = v;
-        }
-    }
-    setCurrentIndex(i);
-    setToolTip(i >= 0 ? itemData(i, Qt::ToolTipRole).toString() : QString());
-}
-
 void ComboColor::paintEvent(QPaintEvent *)
 {
     QStylePainter p(this);
@@ -159,6 +142,7 @@ TFProducto::TFProducto(QWidget *parent) : TMyForm(parent), m_art(Datos()->ZArt)
     setObjectName(QStringLiteral("FProducto"));
     setWindowTitle(QStringLiteral("289"));
     resize(640, 520);
+    preparaTemaIconos();
     TDatos *d = Datos();
 
     pgGen = new QWidget;
@@ -243,7 +227,7 @@ TFProducto::TFProducto(QWidget *parent) : TMyForm(parent), m_art(Datos()->ZArt)
     g->addWidget(etiqueta(QStringLiteral("70"), gbPrincipal), 1, 0);
     g->addWidget(fila(gbPrincipal, {DBNombre, marca(QStringLiteral("DESCRIPCION"), gbPrincipal)}), 1, 1, 1, 2);
     g->addWidget(etiqueta(QStringLiteral("74"), gbPrincipal), 2, 0);
-    g->addWidget(fila(gbPrincipal, {DBEdit2, etiqueta(QStringLiteral("375"), gbPrincipal), DBPvp,
+    g->addWidget(fila(gbPrincipal, {DBEdit2, etiqueta(QStringLiteral("45"), gbPrincipal), DBPvp,
                                     etiqueta(QStringLiteral("116"), gbPrincipal), DBIva},
                       -1),
                  2, 1, 1, 2);

@@ -3,13 +3,10 @@
 // included), family, agenda colour and the voucher definition. It edits the current row of the
 // shared dataset ZArt, which its opener prepares (buscaProducto and edit, or nuevoProducto). The
 // price arithmetic and the defaults of a new product are the data module's rules.
+#include "shell/dbcombobox.h"
 #include "shell/tmyform.h"
 
-#include <QComboBox>
-
 class DBCheckBox;
-class DBComboBox;
-class DBLink;
 class DBEdit;
 class DBLookupCombo;
 class DBRichEdit;
@@ -19,8 +16,9 @@ class QLabel;
 class QPainter;
 class QToolButton;
 
-/// The agenda colour of a product: ten entries, each a box of its category's colour.
-class ComboColor : public QComboBox
+/// The agenda colour of a product: ten entries, each a box of its category's colour, storing
+/// the category's number.
+class ComboColor : public DBComboBox
 {
     Q_OBJECT
 public:
@@ -35,10 +33,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *e) override;
-
-private:
-    void refresh();
-    DBLink *m_link;
 };
 
 class TFProducto : public TMyForm

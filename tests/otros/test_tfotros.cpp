@@ -286,7 +286,7 @@ private slots:
         QVERIFY(!w.btProvincia->isEnabled());
         otros()->field(QStringLiteral("PAIS")).setValue(QStringLiteral("724"));
         QVERIFY(w.btProvincia->isEnabled());
-        for (QPushButton *b : {w.btDoc, w.btCombinar, w.btSeguimiento, w.btCorreoEscritorio})
+        for (QToolButton *b : {w.btDoc, w.btCombinar, w.btSeguimiento, w.btCorreoEscritorio})
             QVERIFY(b->isVisible() && !b->isEnabled());
 
         teclea(w.DBCif, QStringLiteral("B28111222"));

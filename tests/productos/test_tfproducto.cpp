@@ -238,11 +238,12 @@ private slots:
         fx.datos->categoriaColor[4] = 0x0000FF; // Windows order: blue, green, red bytes
         fx.datos->categoriaColor[7] = 0x00FF00;
         producto("TERMO", "Termoterapia");
+        db().exec(QStringLiteral("UPDATE ARTICULOS SET COLOR = 4 WHERE ARTICULO = 'TERMO'"));
         QVERIFY(buscaProducto(QStringLiteral("TERMO")));
         TFProducto w;
         w.show();
         QCOMPARE(w.JvDBColor->count(), 10);
-        QCOMPARE(w.JvDBColor->categoria(), 0);
+        QCOMPARE(w.JvDBColor->categoria(), 4);
 
         QImage img(40, 20, QImage::Format_RGB32);
         img.fill(Qt::white);
