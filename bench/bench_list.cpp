@@ -1,0 +1,266 @@
+// The patients' list window on a large database: opening it (columns, default filter, fetch,
+// footers, first paint) beside the raw client fetch of the same SELECT in the same run; then a
+// title-click sort, find of the last row's value, and footers over all rows.
+//
+// usage: bench_list <database.fdb | host:file> [--png file]
+//        (create one with quelmar-admin create-db X --scale 100000)
+// Goals: ratio <= 1.5, sort_ms <= 150, find_ms <= 300, footers_ms <= 50.
+#include "data/dataset.h"
+#include "data/tdatos.h"
+#include "grids/datasetmodel.h"
+#include "grids/libengine_grids.h"
+#include "grids/tfbsc_listas.h"
+#include "grids/ui/metagrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableView>
+#include <cstdio>
+#include <cstring>
+#include <ibase.h>
+#include <vector>
+
+namespace {
+
+double ms(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+void check(ISC_STATUS *st, const char *what)
+{
+    if (st[0] == 1 && st[1]) {
+        std::fprintf(stderr, "%s failed\n", what);
+        isc_print_status(st);
+        std::exit(1);
+    }
+}
+
+// The floor: every row of the statement fetched with the C API, each column (blobs included)
+// read into a buffer and dropped: what any program must at least do to have the rows.
+double rawFetch(const QByteArray &dbName, const QByteArray &sql, int *rowsOut)
+{
+    ISC_STATUS_ARRAY st;
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    isc_stmt_handle stmt = 0;
+    char dpb[128];
+    int n = 0;
+    dpb[n++] = isc_dpb_version1;
+    const QByteArray pwEnv = qgetenv("QUELMAR_DB_PASSWORD");
+    const char *user = "SYSDBA";
+    const char *pw = pwEnv.isEmpty() ? "masterkey" : pwEnv.constData();
+    auto add = [&](char tag, const char *v) {
+        dpb[n++] = tag;
+        dpb[n++] = char(std::strlen(v));
+        std::memcpy(dpb + n, v, std::strlen(v));
+        n += int(std::strlen(v));
+    };
+    add(isc_dpb_user_name, user);
+    add(isc_dpb_password, pw);
+    add(isc_dpb_lc_ctype, "UTF8");
+    isc_attach_database(st, 0, dbName.constData(), &db, short(n), dpb);
+    check(st, "attach");
+
+    QElapsedTimer t;
+    t.start();
+    isc_start_transaction(st, &tr, 1, &db, 0, nullptr);
+    check(st, "start");
+    XSQLDA *out = static_cast<XSQLDA *>(std::malloc(XSQLDA_LENGTH(1)));
+    out->version = SQLDA_VERSION1;
+    out->sqln = 1;
+    isc_dsql_allocate_statement(st, &db, &stmt);
+    isc_dsql_prepare(st, &tr, &stmt, 0, sql.constData(), SQL_DIALECT_V6, out);
+    check(st, "prepare");
+    if (out->sqld > out->sqln) {
+        const int cols = out->sqld;
+        std::free(out);
+        out = static_cast<XSQLDA *>(std::malloc(XSQLDA_LENGTH(cols)));
+        out->version = SQLDA_VERSION1;
+        out->sqln = short(cols);
+        isc_dsql_describe(st, &stmt, SQL_DIALECT_V6, out);
+    }
+    std::vector<std::vector<char>> bufs(out->sqld);
+    std::vector<short> inds(out->sqld);
+    for (int i = 0; i < out->sqld; ++i) {
+        XSQLVAR &v = out->sqlvar[i];
+        int len = v.sqllen;
+        if ((v.sqltype & ~1) == SQL_VARYING) len += 2;
+        bufs[i].resize(std::max(len, 8));
+        v.sqldata = bufs[i].data();
+        v.sqlind = &inds[i];
+    }
+    isc_dsql_execute(st, &tr, &stmt, SQL_DIALECT_V6, nullptr);
+    check(st, "execute");
+    int rows = 0;
+    std::vector<char> blobBuf(65536);
+    while (isc_dsql_fetch(st, &stmt, SQL_DIALECT_V6, out) == 0) {
+        ++rows;
+        for (int i = 0; i < out->sqld; ++i) {
+            XSQLVAR &v = out->sqlvar[i];
+            if ((v.sqltype & ~1) == SQL_BLOB && inds[i] == 0) {
+                isc_blob_handle bh = 0;
+                isc_open_blob2(st, &db, &tr, &bh, reinterpret_cast<ISC_QUAD *>(v.sqldata), 0, nullptr);
+                unsigned short got = 0;
+                while (true) {
+                    const ISC_STATUS s = isc_get_segment(st, &bh, &got, 65535, blobBuf.data());
+                    if (s != 0 && s != isc_segment) break;
+                }
+                isc_close_blob(st, &bh);
+            }
+        }
+    }
+    isc_dsql_free_statement(st, &stmt, DSQL_drop);
+    isc_commit_transaction(st, &tr);
+    const double elapsed = ms(t);
+    isc_detach_database(st, &db);
+    std::free(out);
+    *rowsOut = rows;
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: bench_list <database> [--png file]\n");
+        return 2;
+    }
+    const int iPng = args.indexOf(QStringLiteral("--png"));
+    const QString png = iPng > 0 && iPng + 1 < args.size() ? args.at(iPng + 1) : QString();
+    const DbLocation loc = DbLocation::parse(args.at(1));
+
+    TDatos datos;
+    ConexionConfig cfg;
+    cfg.host = loc.host;
+    cfg.database = loc.path;
+    cfg.password = qEnvironmentVariable("QUELMAR_DB_PASSWORD");
+    cfg.textFolder = QStringLiteral(QUELMAR_INSTALL_DIR "/texts");
+    try {
+        datos.abrir(cfg);
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+
+    // Opening the window: columns, stored filter, fetch, footers and the first paint, best of
+    // three, each beside the raw fetch of the statement the window ran.
+    double bestWin = 1e18, bestRaw = 1e18, bestFetch = 1e18;
+    int rawRows = 0;
+    QString sql;
+    std::unique_ptr<TFBscClientes> w;
+    for (int round = 0; round < 3; ++round) {
+        w.reset();
+        QElapsedTimer t;
+        t.start();
+        w = std::make_unique<TFBscClientes>();
+        w->resize(1280, 720);
+        w->show();
+        QImage shot = w->grab().toImage();
+        bestWin = std::min(bestWin, ms(t));
+        sql = w->ZBusca()->sql();
+        // The list's own fetch alone, to tell the data layer from the window around it.
+        t.restart();
+        w->ZBusca()->close();
+        w->ZBusca()->open();
+        bestFetch = std::min(bestFetch, ms(t));
+        bestRaw = std::min(bestRaw, rawFetch(loc.display().toUtf8(), sql.toUtf8(), &rawRows));
+    }
+    TFBscClientes &win = *w;
+    win.aReloadExecute(); // the list as the window keeps it after its own reopen
+    DatasetModel &m = *win.modelo();
+    QTableView *view = win.smDBGridUI->view();
+
+    int nombre = columnaDeCampo(m, QStringLiteral("NOMBRE"));
+    if (nombre < 0) nombre = primeraColumnaVisible(m);
+    const QString campoNombre = m.column(nombre).campo;
+
+    // Floors, in this run: the same rows sorted by a dataset nobody watches, and find straight
+    // over the model.
+    Dataset solo(&datos.db(), QStringLiteral("solo"));
+    solo.setReadOnly(true);
+    solo.setSql(sql);
+    solo.open();
+    double sortFloor = 1e18;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer f;
+        f.start();
+        solo.sortBy({campoNombre}, i % 2 == 0);
+        sortFloor = std::min(sortFloor, ms(f));
+    }
+    solo.close();
+
+    // Best of three for each step: the machine is shared, a single figure is noise.
+    double sortMs = 1e18, sortDescMs = 1e18;
+    QElapsedTimer t;
+    for (int i = 0; i < 3; ++i) {
+        m.clearSortMarks();
+        m.sortBy(QString(), true); // forget the field: the next click sorts ascending
+        t.restart();
+        titleClick(m, nombre);
+        view->viewport()->repaint();
+        sortMs = std::min(sortMs, ms(t));
+        t.restart();
+        titleClick(m, nombre);
+        view->viewport()->repaint();
+        sortDescMs = std::min(sortDescMs, ms(t));
+    }
+    titleClick(m, nombre);
+
+    // The last row's value, whole value, from the first row, through the window's find.
+    const int last = m.rowCount() - 1;
+    const QString buscado = m.cellText(last, nombre);
+    win.Search->setText(buscado);
+    win.cbMode->setCurrentIndex(kBuscaCompleto);
+    double findMs = 1e18, findFloor = 1e18;
+    bool found = false;
+    for (int i = 0; i < 3; ++i) {
+        win.ZBusca()->first();
+        t.restart();
+        found = win.buscaTexto(true);
+        findMs = std::min(findMs, ms(t));
+        t.restart();
+        buscaEnGrid(m, buscado, kBuscaCompleto, 0);
+        findFloor = std::min(findFloor, ms(t));
+    }
+    const int foundRow = win.ZBusca()->recNo();
+
+    // Footers over all rows: sums on decimal columns, a count on the name, the average age.
+    m.clearSelection();
+    double footersMs = 1e18;
+    const int edad = columnaDeCampo(m, QStringLiteral("EDAD"));
+    for (int i = 0; i < 3; ++i) {
+        for (int c = 0; c < m.columnCount(); ++c) m.setFooter(c, FooterKind::None);
+        t.restart();
+        calculaTotales(m);
+        alternaPie(m, nombre, FooterKind::Count);
+        if (edad >= 0) m.setFooter(edad, FooterKind::Average);
+        m.recomputeFooters();
+        footersMs = std::min(footersMs, ms(t));
+    }
+
+    if (!png.isEmpty()) win.grab().save(png);
+
+    const double ratio = bestWin / bestRaw;
+    std::printf("statement %s\n", qPrintable(QString(sql).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    std::printf("rows %d (raw %d)\n", win.ZBusca()->recordCount(), rawRows);
+    std::printf("raw_fetch_ms %.1f\n", bestRaw);
+    std::printf("list_fetch_ms %.1f (the window's dataset reopened alone)\n", bestFetch);
+    std::printf("window_open_ms %.1f (columns, filter, fetch, footers, first paint)\n", bestWin);
+    std::printf("ratio %.2f\n", ratio);
+    std::printf("sort_floor_ms %.1f (the same rows sorted by an unwatched dataset)\n", sortFloor);
+    std::printf("sort_ms %.1f (title click and repaint)\n", sortMs);
+    std::printf("sort_desc_ms %.1f\n", sortDescMs);
+    std::printf("find_floor_ms %.1f (buscaEnGrid alone)\n", findFloor);
+    std::printf("find_ms %.1f (%s, row %d of %d)\n", findMs, found ? "found" : "NOT FOUND", foundRow, last);
+    std::printf("footers_ms %.1f (%s)\n", footersMs, qPrintable(m.footerText(nombre)));
+    std::printf("goals ratio<=1.5 sort<=150 find<=300 footers<=50: %s\n",
+                ratio <= 1.5 && sortMs <= 150 && findMs <= 300 && footersMs <= 50 ? "met" : "MISSED");
+    return 0;
+}
