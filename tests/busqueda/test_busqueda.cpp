@@ -175,6 +175,27 @@ private slots:
         QCOMPARE(hp->sortIndicatorSection(), -1);
     }
 
+    void aDesignOrderCarriesNoMarkButAClickedSortKeepsIt()
+    {
+        Dataset *ds = m_fx.datos->ZSector; // designed to be read in description order
+        QVERIFY(!ds->orderBy().isEmpty());
+        MetaGrid g;
+        g.setDataset(ds);
+        QVERIFY(g.cargaColumnas(QStringLiteral("FSector"), false));
+        QHeaderView *h = g.view()->horizontalHeader();
+        QCOMPARE(h->sortIndicatorSection(), -1);
+        for (const GridColumn &c : g.model()->columns())
+            QCOMPARE(c.marca, SortMark::None);
+        const int col = columnaDeCampo(*g.model(), ds->orderBy());
+        QVERIFY(col >= 0);
+        emit h->sectionClicked(col);
+        const SortMark puesta = g.model()->column(col).marca;
+        QVERIFY(puesta != SortMark::None);
+        QVERIFY(g.cargaColumnas(QStringLiteral("FSector"), false));
+        QCOMPARE(g.model()->column(col).marca, puesta);
+        QCOMPARE(h->sortIndicatorSection(), col);
+    }
+
     void findContainsThenNext()
     {
         std::unique_ptr<TFBscClientes> w(abre<TFBscClientes>());

@@ -25,6 +25,7 @@
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -424,6 +425,12 @@ MetaGrid::MetaGrid(QWidget *parent) : QWidget(parent), m_model(new DatasetModel(
     m_view->setSortingEnabled(false);
     m_view->setCornerButtonEnabled(false);
     m_header->setSortIndicatorShown(true); // turning sorting off above hid it
+    // A header starts with its indicator on the first section, and resets of the model can put
+    // it back there: the marks of the model are the only truth, so any other indicator is undone.
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(m_header, &QHeaderView::sortIndicatorChanged, this, [this] {
+        if (!m_syncingSort) syncSortIndicator();
+    });
     m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->setFrameShape(QFrame::NoFrame);
@@ -520,11 +527,15 @@ bool MetaGrid::cargaColumnas(const QString &formulario, bool ventanaLista)
     m_ventanaLista = ventanaLista;
     m_idTabla = g->field(QStringLiteral("IDTABLA")).asInteger();
     m_tipoClave = g->field(QStringLiteral("TIPO_CLAVE")).asString().trimmed();
+    // Only a sort the user set carries a mark; the order a dataset is designed with does not.
+    bool marcada = false;
+    for (const GridColumn &col : m_model->columns())
+        marcada = marcada || col.marca != SortMark::None;
     m_model->clearFilters();
     m_model->setColumns(ventanaLista ? columnasLista() : columnasPlanas());
     // A kept sort field shows its mark on the column that now holds it.
     const int c = columnaDeCampo(*m_model, m_model->sortField());
-    if (c >= 0 && !m_model->sortField().isEmpty())
+    if (marcada && c >= 0 && !m_model->sortField().isEmpty())
         m_model->setSortMark(c, m_model->sortAscending() ? SortMark::Ascending : SortMark::Descending);
     syncSortIndicator();
     return true;
@@ -607,6 +618,9 @@ void MetaGrid::onSectionClicked(int logical)
 
 void MetaGrid::syncSortIndicator()
 {
+    if (m_syncingSort) return;
+    m_syncingSort = true;
+    const auto guard = qScopeGuard([this] { m_syncingSort = false; });
     const auto &cols = m_model->columns();
     for (int c = 0; c < cols.size(); ++c) {
         if (cols[c].marca != SortMark::None) {

@@ -109,5 +109,6 @@ private:
     QString m_tipoClave;
     int m_rightColumn = -1;
     bool m_syncing = false;
+    bool m_syncingSort = false;
     bool m_ventanaLista = false;
 };
