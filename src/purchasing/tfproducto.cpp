@@ -332,6 +332,7 @@ bool TFProducto::eventFilter(QObject *o, QEvent *e)
 bool TFProducto::compruebaCodigo()
 {
     const QString codigo = DBCod->text().trimmed();
+    m_codigoRechazado.clear();
     if (codigo.isEmpty())
         return true;
     bool existe = false;
@@ -343,6 +344,7 @@ bool TFProducto::compruebaCodigo()
     }
     if (!existe)
         return true;
+    m_codigoRechazado = codigo;
     mensaje(buscaTraduccion(294) + buscaTraduccion(296));
     QPointer<DBEdit> campo = DBCod;
     QTimer::singleShot(0, this, [campo] {
@@ -372,6 +374,18 @@ void TFProducto::btSectorClick()
     } catch (const std::exception &e) {
         mensaje(QString::fromUtf8(e.what()));
     }
+}
+
+void TFProducto::btOkClick()
+{
+    // Pressing OK with a taken code typed: leaving the field has just said so; the store would
+    // only add the database's own refusal.
+    if (m_art->state() == DsState::Insert) {
+        const QString codigo = DBCod->text().trimmed();
+        if ((!codigo.isEmpty() && codigo == m_codigoRechazado) || !compruebaCodigo())
+            return;
+    }
+    TMyForm::btOkClick();
 }
 
 void TFProducto::btNoClick()

@@ -63,6 +63,7 @@ public:
     QWidget *pgTexto;
 
 protected:
+    void btOkClick() override;
     void btNoClick() override;
     void btNuevoClick() override;
     void formShow() override;
@@ -77,4 +78,5 @@ private:
     void btSectorClick();
 
     Dataset *m_art;
+    QString m_codigoRechazado; ///< the code the last check refused
 };

@@ -208,6 +208,15 @@ private slots:
         QCOMPARE(fx.sink->texts(), QStringList{QStringLiteral("El código ya existe")});
         QTRY_VERIFY(w.DBCod->hasFocus());
 
+        // Straight to OK with the taken code and a description: one message, nothing stored.
+        teclea(w.DBNombre, QStringLiteral("Otra sesion"));
+        teclea(w.DBCod, QStringLiteral("FISIO"));
+        fx.sink->clear();
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+        QCOMPARE(fx.sink->texts(), QStringList{QStringLiteral("El código ya existe")});
+        QCOMPARE(art()->state(), DsState::Insert);
+        QVERIFY(w.isVisible());
+
         fx.sink->clear();
         teclea(w.DBCod, QStringLiteral("FISIO2"));
         sal(w.DBCod);
