@@ -6,6 +6,7 @@
 #include "grids/filtro.h"
 #include "grids/libengine_grids.h"
 #include "grids/tfbsc_listas.h"
+#include "grids/tfbsccampos.h"
 #include "grids/tffiltro.h"
 #include "grids/ui/metagrid.h"
 #include "sales/duplica.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -521,6 +524,28 @@ private slots:
         QVERIFY(!w->btFicha->isEnabled()); // no supplier window registered
         QVERIFY(!w->btDocument->isEnabled()); // documents come later
         QVERIFY(w->alDel->isEnabled());
+    }
+
+    void mergeFieldPickerLabelsGroupDotField()
+    {
+        db().exec(QStringLiteral("DELETE FROM CAMPOS_COMBINACION"));
+        db().exec(QStringLiteral("INSERT INTO CAMPOS_COMBINACION (ID, NOMBRE, TRADUCCION, ORDEN, PADRE) VALUES "
+                                 "(1, 'CLI', 'Paciente', 1, 0)"));
+        db().exec(QStringLiteral("INSERT INTO CAMPOS_COMBINACION (ID, NOMBRE, TRADUCCION, ORDEN, PADRE) VALUES "
+                                 "(2, 'NOMBRE', 'Nombre', 2, 1)"));
+        db().exec(QStringLiteral("INSERT INTO CAMPOS_COMBINACION (ID, NOMBRE, TRADUCCION, ORDEN, PADRE) VALUES "
+                                 "(3, 'X', 'Huérfano', 3, 99)"));
+        TFBscCampos w;
+        QCOMPARE(w.Arbol->topLevelItemCount(), 1);
+        QCOMPARE(w.Arbol->topLevelItem(0)->childCount(), 1); // a field of no group is left out
+        QVERIFY(!w.btOk->isEnabled());
+        QVERIFY(w.seleccionaId(1));
+        QCOMPARE(w.etiqueta(), QStringLiteral("Paciente"));
+        QVERIFY(!w.btOk->isEnabled());
+        QVERIFY(w.seleccionaId(2));
+        QCOMPARE(w.etiqueta(), QStringLiteral("Paciente.Nombre"));
+        QVERIFY(w.btOk->isEnabled());
+        QCOMPARE(w.windowTitle(), buscaTraduccion(301));
     }
 
     void recordCopies()
