@@ -6,6 +6,7 @@
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
 #include "grids/tfaux.h"
+#include "grids/tfbuscar.h"
 #include "grids/ui/metagrid.h"
 #include "lib01_clientes.h"
 #include "sales/lib01_ventas.h"
@@ -71,7 +72,8 @@ public:
             if (m_w->escribeCelda(idx.row(), idx.column(), e->text())) e->setModified(false);
         }
     }
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &opt, const QModelIndex &) const override
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &opt,
+                              const QModelIndex &) const override
     {
         editor->setGeometry(opt.rect);
     }
@@ -98,7 +100,8 @@ void muestraError(const DbError &e)
 
 void abreServ_Cia(int id)
 {
-    Datos()->ZServ_Cia->reopen(QStringLiteral("SELECT * FROM  SERV_CIA WHERE ID_FICHA = ") + QString::number(id));
+    Datos()->ZServ_Cia->reopen(QStringLiteral("SELECT * FROM  SERV_CIA WHERE ID_FICHA = ") +
+                               QString::number(id));
 }
 
 bool abreFacturasSeguro(int id)
@@ -127,7 +130,7 @@ TFSeguro::TFSeguro(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli), m_s
 
     btDoc = new QPushButton(QStringLiteral("544"), Panel1);
     btDoc->setObjectName(QStringLiteral("btDoc"));
-    btDoc->setToolTip(QStringLiteral("2000"));
+    btDoc->setToolTip(QStringLiteral("544"));
     btDoc->setIcon(TFPrincipal::imagen(QStringLiteral("imgDoc")));
     btDoc->setAutoDefault(false);
     btDoc->setVisible(false);
@@ -142,7 +145,8 @@ TFSeguro::TFSeguro(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli), m_s
     connect(m_serv, &Dataset::layoutChanged, this, &TFSeguro::actualizaServicios);
     connect(Datos()->ZFactura_Seguro, &Dataset::layoutChanged, this, [this] {
         Dataset *z = Datos()->ZFactura_Seguro;
-        btOpenVenta->setEnabled(z->isOpen() && !z->isEmpty() && fabricaVentana(QStringLiteral("TFFacturaVenta")));
+        btOpenVenta->setEnabled(z->isOpen() && !z->isEmpty() &&
+                                fabricaVentana(QStringLiteral("TFFacturaVenta")));
     });
 
     traduceVentana();
@@ -243,7 +247,8 @@ void TFSeguro::creaGeneral()
     DBWeb = edit(pgDomicilio, "DBWeb", "WEB");
     JvDBProvincia = lookup(pgDomicilio, "JvDBProvincia", "PROVINCIA", d->ZProvincia);
     JvDBPais = lookup(pgDomicilio, "JvDBPais", "PAIS", d->ZPais);
-    SpeedButton1 = boton(pgDomicilio, "SpeedButton1", QStringLiteral("61"), TFPrincipal::imagen(QStringLiteral("imgMail")));
+    SpeedButton1 = boton(pgDomicilio, "SpeedButton1", QStringLiteral("61"),
+                         TFPrincipal::imagen(QStringLiteral("imgMail")));
     // Mail leaves the program through the mail subsystem, which comes later.
     SpeedButton1->setEnabled(false);
     SpeedButton2 = boton(pgDomicilio, "SpeedButton2", QStringLiteral("166"),
@@ -284,8 +289,8 @@ void TFSeguro::creaGeneral()
     pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));
     Pag2->addTab(pgMasDatos, QStringLiteral("132"));
     JvDBFPago = lookup(pgMasDatos, "JvDBFPago", "FORMAPAGO", d->ZFPago);
-    btFPago = boton(pgMasDatos, "btFPago", QStringLiteral("65"), QIcon::fromTheme(QStringLiteral("document-open")),
-                    QStringLiteral("…"));
+    btFPago = boton(pgMasDatos, "btFPago", QStringLiteral("65"),
+                    QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("…"));
     connect(btFPago, &QToolButton::clicked, this, &TFSeguro::btFPagoClick);
     DBBanco = edit(pgMasDatos, "DBBanco", "BANCO");
     DBDescuento = edit(pgMasDatos, "DBDescuento", "DESCUENTO");
@@ -357,16 +362,18 @@ void TFSeguro::creaServicios()
     QVector<GridColumn> cols = smDBGridServicios->model()->columns();
     for (GridColumn &c : cols)
         c.soloLectura = c.campo == QLatin1String("ARTICULO") || c.campo == QLatin1String("DESCRIPCION") ||
-                        c.campo == QLatin1String("ID") || c.campo == QLatin1String("ID_FICHA") || c.campo.isEmpty();
+                        c.campo == QLatin1String("ID") || c.campo == QLatin1String("ID_FICHA") ||
+                        c.campo.isEmpty();
     smDBGridServicios->setColumns(cols);
     smDBGridServicios->applyLayout();
     smDBGridServicios->view()->setItemDelegate(m_delegado);
     smDBGridServicios->view()->installEventFilter(this);
     smDBGridServicios->view()->viewport()->installEventFilter(this);
     connect(m_delegado, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
-                // Escape drops what was typed; any other way out keeps it.
-                cierraEditor(hint != QAbstractItemDelegate::RevertModelCache);
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint) {
+                // The delegate has already offered the text (every way out but Escape, which
+                // drops it); offering it again would repeat a refusal's message.
+                cierraEditor(false);
             });
 
     auto barraBoton = [this](const char *name, const char *hint, const char *icono) {
@@ -389,7 +396,8 @@ void TFSeguro::creaServicios()
     connect(btNoLin, &QToolButton::clicked, this, &TFSeguro::btNoLinClick);
 
     auto *barra = new QHBoxLayout;
-    for (QToolButton *b : {btAddSer, btEditSer, btDelSer}) barra->addWidget(b);
+    for (QToolButton *b : {btAddSer, btEditSer, btDelSer})
+        barra->addWidget(b);
     barra->addSpacing(12);
     barra->addWidget(btOkLin);
     barra->addWidget(btNoLin);
@@ -442,7 +450,8 @@ void TFSeguro::creaVentas()
         cols.first().ancho = 20;
         cols.first().visible = true;
     }
-    for (GridColumn &c : cols) c.soloLectura = true;
+    for (GridColumn &c : cols)
+        c.soloLectura = true;
     smDBGridVentas->setColumns(cols);
     smDBGridVentas->applyLayout();
     smDBGridVentas->view()->setItemDelegateForColumn(
@@ -484,7 +493,8 @@ void TFSeguro::actualizaServicios()
     const bool abierto = m_serv->isOpen();
     const bool editando = abierto && m_serv->isEditing();
     const bool filas = abierto && !m_serv->isEmpty();
-    btAddSer->setEnabled(abierto && !editando && idSeguro() >= 0 && fabricaVentana(QStringLiteral("TFBuscarServicio")));
+    btAddSer->setEnabled(abierto && !editando && idSeguro() >= 0 &&
+                         fabricaVentana(QStringLiteral("TFBuscarServicio")));
     btEditSer->setEnabled(filas && !editando);
     btDelSer->setEnabled(filas);
     btRefreshSer->setEnabled(abierto && !editando);
@@ -506,6 +516,7 @@ void TFSeguro::paginaCambiada(int index)
 void TFSeguro::cargaServicios()
 {
     cierraEditor(false);
+    m_precioRechazado = false;
     const int id = idSeguro();
     try {
         if (m_serv->isEditing()) m_serv->cancel();
@@ -566,7 +577,20 @@ int TFSeguro::anadeServicios(Dataset *servicios, const QVector<int> &filas)
 
 void TFSeguro::btAddSerClick()
 {
-    // Wired to the services picker once it is part of the program.
+    const FabricaVentana fabrica = fabricaVentana(QStringLiteral("TFBuscarServicio"));
+    if (!fabrica || idSeguro() < 0) return;
+    cierraEditor();
+    if (m_serv->isEditing() && !m_serv->post()) return;
+    auto *picker = qobject_cast<TFBuscar *>(fabrica(this));
+    if (!picker) return;
+    // A service some insurer already covers is not offered again.
+    picker->setCondicion(QStringLiteral("ARTICULO NOT IN (SELECT ARTICULO FROM SERV_CIA)"));
+    if (picker->exec() != QDialog::Accepted) return;
+    Dataset *lista = picker->lista();
+    QVector<int> filas = picker->filasSeleccionadas();
+    // OK on a row without ticking any takes that row.
+    if (filas.isEmpty() && lista && lista->isOpen() && lista->recNo() >= 0) filas << lista->recNo();
+    anadeServicios(lista, filas);
 }
 
 void TFSeguro::btEditSerClick()
@@ -595,12 +619,19 @@ void TFSeguro::btRefreshSerClick()
 void TFSeguro::btOkLinClick()
 {
     cierraEditor(true);
+    // A refused price leaves the row in edit for correcting, not stored with its old price.
+    if (m_precioRechazado) {
+        const int c = columnaDeCampo(*smDBGridServicios->model(), QStringLiteral("TOTAL"));
+        if (c >= 0 && m_serv->recNo() >= 0) editaCelda(smDBGridServicios->model()->index(m_serv->recNo(), c));
+        return;
+    }
     if (m_serv->isEditing()) m_serv->post();
 }
 
 void TFSeguro::btNoLinClick()
 {
     cierraEditor(false);
+    m_precioRechazado = false;
     if (m_serv->isEditing()) m_serv->cancel();
 }
 
@@ -612,6 +643,7 @@ bool TFSeguro::escribeCelda(int row, int column, const QString &text)
     if (fi < 0 || m->column(column).soloLectura) return false;
     if (row != m_serv->recNo() && !m_serv->setRecNo(row)) return false;
     if (!m_serv->isEditing() && !m_serv->edit()) return false;
+    m_precioRechazado = true;
     try {
         m_serv->field(fi).setText(text.trimmed());
     } catch (const ConversionError &e) {
@@ -620,6 +652,7 @@ bool TFSeguro::escribeCelda(int row, int column, const QString &text)
     } catch (const Abort &) {
         return false;
     }
+    m_precioRechazado = false;
     return true;
 }
 

@@ -113,5 +113,6 @@ private:
     Dataset *m_serv;
     DelegadoPrecio *m_delegado;
     QPersistentModelIndex m_editando;
+    bool m_precioRechazado = false;
     int m_grupoOrigen = 0;
 };

@@ -5,6 +5,7 @@
 #include "data/traduccion.h"
 #include "direccion.h"
 #include "grids/tfaux.h"
+#include "grids/tfbuscar.h"
 #include "lib01_compras.h"
 #include "patients/ui/controlesficha.h"
 #include "shell/cinta.h"
@@ -232,7 +233,8 @@ void TFGastos::creaGeneral()
     ge->addWidget(DBTotal, 7, 3);
     ge->addWidget(etiqueta(QStringLiteral("5157"), gbEconomico), 8, 0);
     ge->addWidget(fila(gbEconomico, {JvDBTipoGasto, btTipoGasto}), 8, 1, 1, 3);
-    for (int c = 1; c <= 3; ++c) ge->setColumnStretch(c, 1);
+    for (int c = 1; c <= 3; ++c)
+        ge->setColumnStretch(c, 1);
     ge->setRowStretch(9, 1);
 
     auto *abajo = new QHBoxLayout;
@@ -287,7 +289,8 @@ void TFGastos::copiaProveedor()
     if (!p->isOpen() || !p->locate(QStringLiteral("ID"), origen.asInteger())) return;
     if (!m_g->isEditing() && !m_g->edit()) return;
     try {
-        for (const char *c : {"NOMBRE", "CIF", "NOMBREFISCAL", "DOMICILIO", "POBLACION", "CDPOSTAL", "BANCO", "CUENTA"}) {
+        for (const char *c :
+             {"NOMBRE", "CIF", "NOMBREFISCAL", "DOMICILIO", "POBLACION", "CDPOSTAL", "BANCO", "CUENTA"}) {
             const QString n = QLatin1String(c);
             m_g->field(n).setValue(p->field(n).value());
         }
@@ -305,7 +308,8 @@ void TFGastos::copiaProveedor()
 
 void TFGastos::refrescaPago()
 {
-    const bool pagado = m_g->isOpen() && m_g->recNo() >= 0 && m_g->field(QStringLiteral("PAGADO")).asInteger() == 1;
+    const bool pagado =
+        m_g->isOpen() && m_g->recNo() >= 0 && m_g->field(QStringLiteral("PAGADO")).asInteger() == 1;
     const bool picker = static_cast<bool>(fabricaVentana(QStringLiteral("TFBuscarProveedor")));
     DBProveedor->setEnabled(!pagado);
     btProve->setEnabled(!pagado && picker);
@@ -359,7 +363,27 @@ void TFGastos::btTipoGastoClick()
 
 void TFGastos::btProveClick()
 {
-    // Wired to the supplier picker once it is part of the program.
+    const FabricaVentana fabrica = fabricaVentana(QStringLiteral("TFBuscarProveedor"));
+    if (!fabrica || !m_g->isOpen() || m_g->recNo() < 0) return;
+    auto *picker = qobject_cast<TFBuscar *>(fabrica(this));
+    if (!picker) return;
+    Field origen = m_g->field(QStringLiteral("ORIGEN"));
+    picker->setCondicion(QString());
+    picker->setClaveInicial(origen.isNull() ? 0 : origen.asInteger());
+    if (picker->exec() != QDialog::Accepted) return;
+    Dataset *lista = picker->lista();
+    if (!lista || !lista->isOpen() || lista->recNo() < 0) return;
+    const QVariant elegido = lista->field(QStringLiteral("ID")).value();
+    if (elegido.isNull() || (!origen.isNull() && elegido.toInt() == origen.asInteger())) return;
+    if (!m_g->isEditing() && !m_g->edit()) return;
+    try {
+        m_g->field(QStringLiteral("ORIGEN")).setValue(elegido.toInt());
+    } catch (const Abort &) {
+        return;
+    }
+    // A supplier just created from the picker is not in the list yet.
+    releeProveedores();
+    copiaProveedor();
 }
 
 void TFGastos::btDirClick()

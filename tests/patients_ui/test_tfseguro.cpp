@@ -4,6 +4,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
+#include "grids/tfbuscar_ventanas.h"
 #include "grids/ui/metagrid.h"
 #include "patients/lib01_clientes.h"
 #include "patients/tfseguro.h"
@@ -29,7 +30,10 @@ class TestTFSeguro : public QObject
     Dataset *cli() { return fx.datos->ZCli; }
     Dataset *serv() { return fx.datos->ZServ_Cia; }
     void sql(const QString &s, const QVariantList &p = {}) { fx.datos->db().exec(s, p); }
-    static bool visible(TFSeguro &w, QWidget *p) { return w.PageControl1->isTabVisible(w.PageControl1->indexOf(p)); }
+    static bool visible(TFSeguro &w, QWidget *p)
+    {
+        return w.PageControl1->isTabVisible(w.PageControl1->indexOf(p));
+    }
     int seguro(const QString &nombre)
     {
         nuevoSeg();
@@ -42,14 +46,17 @@ class TestTFSeguro : public QObject
     {
         DatasetModel *m = w.smDBGridServicios->model();
         const int c = columnaDeCampo(*m, QStringLiteral("TOTAL"));
-        return qobject_cast<QLineEdit *>(w.smDBGridServicios->view()->indexWidget(m->index(serv()->recNo(), c)));
+        return qobject_cast<QLineEdit *>(
+            w.smDBGridServicios->view()->indexWidget(m->index(serv()->recNo(), c)));
     }
     // Prices of the insurer's covered services by product code, as stored.
     QMap<QString, double> precios(int id)
     {
         QMap<QString, double> m;
-        const auto r = fx.datos->db().exec(QStringLiteral("SELECT ARTICULO, TOTAL FROM SERV_CIA WHERE ID_FICHA = ?"), {id});
-        for (const auto &row : r.rows) m.insert(dbText(row[0]), row[1].toDouble());
+        const auto r = fx.datos->db().exec(
+            QStringLiteral("SELECT ARTICULO, TOTAL FROM SERV_CIA WHERE ID_FICHA = ?"), {id});
+        for (const auto &row : r.rows)
+            m.insert(dbText(row[0]), row[1].toDouble());
         return m;
     }
 
@@ -89,7 +96,8 @@ private slots:
         QCOMPARE(cli()->state(), DsState::Browse);
         QVERIFY(visible(w, w.pgServicios) && visible(w, w.pgVentas));
         QCOMPARE(w.grupoOrigen(), 101);
-        const auto r = fx.datos->db().exec(QStringLiteral("SELECT NOMBRE, SEGURO, PAIS, CODIGO FROM CLIENTES"));
+        const auto r =
+            fx.datos->db().exec(QStringLiteral("SELECT NOMBRE, SEGURO, PAIS, CODIGO FROM CLIENTES"));
         QCOMPARE(r.rows.size(), 1);
         QCOMPARE(dbText(r.rows[0][0]), QStringLiteral("SALUD TOTAL"));
         QCOMPARE(r.rows[0][1].toInt(), 1);
@@ -97,15 +105,16 @@ private slots:
         QVERIFY(!dbText(r.rows[0][3]).isEmpty());
     }
 
-    // Three services added at their sale prices; one price typed in the grid (letters refused,
-    // cancel drops a typed price); a row without description refused; delete
+    // Three services added at their sale prices; one price typed in the grid (letters refused
+    // and left for correcting, cancel drops them); a row without description refused; delete
     // removes the current covered service only.
     void serviciosCubiertos()
     {
         const int id = seguro(QStringLiteral("ASEGURADORA UNO"));
         const int otro = seguro(QStringLiteral("ASEGURADORA DOS"));
         QVERIFY(id > 0 && otro > 0);
-        sql(QStringLiteral("INSERT INTO SERV_CIA (ID, ID_FICHA, ARTICULO, DESCRIPCION, TOTAL) VALUES (900, ?, 'X1', 'OTRA', 5)"),
+        sql(QStringLiteral("INSERT INTO SERV_CIA (ID, ID_FICHA, ARTICULO, DESCRIPCION, TOTAL) VALUES (900, "
+                           "?, 'X1', 'OTRA', 5)"),
             {otro});
         const struct
         {
@@ -113,7 +122,8 @@ private slots:
             double total;
         } arts[] = {{"S1", "CONSULTA", 40}, {"S2", "REVISION", 25.5}, {"S3", "", 30}, {"S4", "CURA", 12}};
         for (const auto &a : arts)
-            sql(QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, TOTAL, SERVICIO, ACTIVO) VALUES (?, ?, ?, 1, 1)"),
+            sql(QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, TOTAL, SERVICIO, ACTIVO) "
+                               "VALUES (?, ?, ?, 1, 1)"),
                 {QString::fromLatin1(a.art), QString::fromLatin1(a.des), a.total});
         Dataset *lista = fx.datos->ZArticulos;
         lista->reopen(QStringLiteral("SELECT * FROM ARTICULOS ORDER BY ARTICULO"));
@@ -152,6 +162,8 @@ private slots:
         QTest::mouseClick(w.btOkLin, Qt::LeftButton);
         QCOMPARE(fx.sink->shown.size(), size_t(1)); // letters refused with a message
         QCOMPARE(precios(id).value(QStringLiteral("S2")), 25.5);
+        QCOMPARE(serv()->state(), DsState::Edit); // left for correcting, not stored as it was
+        QVERIFY(editorPrecio(w));
         QTest::mouseClick(w.btNoLin, Qt::LeftButton);
         QVERIFY(!serv()->isEditing());
 
@@ -176,6 +188,50 @@ private slots:
         QCOMPARE(precios(otro).size(), 1);
     }
 
+    // The add button offers through the services picker only what no insurer covers yet; every
+    // service ticked becomes a covered service at its sale price.
+    void serviciosDesdeElSelector()
+    {
+        registraVentana(QStringLiteral("TFBuscarServicio"),
+                        [](QWidget *p) -> QWidget * { return TFBuscarServicio::instancia(p); });
+        const int id = seguro(QStringLiteral("ASEGURADORA UNO"));
+        const int otro = seguro(QStringLiteral("ASEGURADORA DOS"));
+        const struct
+        {
+            const char *art;
+            double total;
+        } arts[] = {{"S1", 40}, {"S2", 25.5}, {"S3", 30}, {"S4", 12}};
+        for (const auto &a : arts)
+            sql(QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, TOTAL, SERVICIO, ACTIVO) "
+                               "VALUES (?, 'SERVICIO ' || ?, ?, 1, 1)"),
+                {QString::fromLatin1(a.art), QString::fromLatin1(a.art), a.total});
+        sql(QStringLiteral("INSERT INTO SERV_CIA (ID, ID_FICHA, ARTICULO, DESCRIPCION, TOTAL) VALUES (900, "
+                           "?, 'S3', 'OTRA', 5)"),
+            {otro});
+
+        QVERIFY(buscaCli(id));
+        TFSeguro w;
+        w.show();
+        w.PageControl1->setCurrentWidget(w.pgServicios);
+        QVERIFY(w.btAddSer->isEnabled());
+        QStringList ofrecidos;
+        alAbrirse<TFBuscar>([&ofrecidos](TFBuscar *p) {
+            Dataset *l = p->lista();
+            for (int r = 0; r < l->recordCount(); ++r) {
+                const QString art = p->valor(r, QStringLiteral("ARTICULO")).toString();
+                ofrecidos << art;
+                if (art != QLatin1String("S2")) p->smDBGridUI->model()->setSelected(r, true);
+            }
+            QTest::mouseClick(p->btSelect, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.btAddSer, Qt::LeftButton);
+        ofrecidos.sort();
+        QCOMPARE(ofrecidos, (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S4")}));
+        QCOMPARE(precios(id), (QMap<QString, double>{{"S1", 40}, {"S4", 12}}));
+        QCOMPARE(serv()->recordCount(), 2);
+        QCOMPARE(precios(otro), (QMap<QString, double>{{"S3", 5}}));
+    }
+
     // The invoices page lists the insurer's invoices only, unpaid ones marked; open is enabled
     // only while there are rows.
     void facturasDelSeguro()
@@ -187,11 +243,16 @@ private slots:
         {
             int id, origen, cobrado;
             const char *tipo, *numdocu;
-        } docs[] = {{1, id, 1, "FV", "A-00001"}, {2, id, 0, "FV", "A-00002"}, {3, id, 0, "PV", "P-1"}, {4, otro, 0, "FV", "A-00003"}};
+        } docs[] = {{1, id, 1, "FV", "A-00001"},
+                    {2, id, 0, "FV", "A-00002"},
+                    {3, id, 0, "PV", "P-1"},
+                    {4, otro, 0, "FV", "A-00003"}};
         for (const auto &d : docs)
-            sql(QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, COBRADO, TOTAL) "
-                               "VALUES (?, ?, 'A', ?, ?, CURRENT_DATE, ?, ?, 100)"),
-                {d.id, QString::fromLatin1(d.tipo), d.id, QString::fromLatin1(d.numdocu), d.origen, d.cobrado});
+            sql(QStringLiteral(
+                    "INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, COBRADO, TOTAL) "
+                    "VALUES (?, ?, 'A', ?, ?, CURRENT_DATE, ?, ?, 100)"),
+                {d.id, QString::fromLatin1(d.tipo), d.id, QString::fromLatin1(d.numdocu), d.origen,
+                 d.cobrado});
 
         QVERIFY(buscaCli(id));
         TFSeguro w;
@@ -199,7 +260,8 @@ private slots:
         w.PageControl1->setCurrentWidget(w.pgVentas);
         Dataset *z = fx.datos->ZFactura_Seguro;
         QStringList nums;
-        for (int r = 0; r < z->recordCount(); ++r) nums << dbText(z->valueAt(r, z->fieldIndex(QStringLiteral("NUMDOCU"))));
+        for (int r = 0; r < z->recordCount(); ++r)
+            nums << dbText(z->valueAt(r, z->fieldIndex(QStringLiteral("NUMDOCU"))));
         QCOMPARE(nums, (QStringList{QStringLiteral("A-00001"), QStringLiteral("A-00002")}));
         auto *marcas = dynamic_cast<DelegadoPendiente *>(w.smDBGridVentas->view()->itemDelegateForColumn(0));
         QVERIFY(marcas);

@@ -3,6 +3,8 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
+#include "grids/tfbuscar_ventanas.h"
+#include "manejo.h"
 #include "purchasing/direccion.h"
 #include "purchasing/lib01_compras.h"
 #include "purchasing/tfdirfac.h"
@@ -12,7 +14,7 @@
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/dbmemo.h"
-#include "manejo.h"
+#include "shell/tfprincipal.h"
 #include "testkit.h"
 
 #include <QComboBox>
@@ -40,7 +42,8 @@ class TestTFGastos : public QObject
         Dataset *p = fx.datos->ZProve;
         p->field(QStringLiteral("NOMBRE")).setValue(nombre);
         p->field(QStringLiteral("PAIS")).setValue(QStringLiteral("250"));
-        for (auto it = datos.begin(); it != datos.end(); ++it) p->field(it.key()).setValue(it.value());
+        for (auto it = datos.begin(); it != datos.end(); ++it)
+            p->field(it.key()).setValue(it.value());
         if (!p->post()) return -1;
         return p->field(QStringLiteral("ID")).asInteger();
     }
@@ -58,7 +61,8 @@ private slots:
     void init()
     {
         fx.abre();
-        sql(QStringLiteral("UPDATE EMPRESA SET IVA_GENERAL = 21, IVA_REDUCIDO = 10, IVA_SUPERREDUCIDO = 4, PAIS = '724'"));
+        sql(QStringLiteral(
+            "UPDATE EMPRESA SET IVA_GENERAL = 21, IVA_REDUCIDO = 10, IVA_SUPERREDUCIDO = 4, PAIS = '724'"));
         fx.datos->ZEmp->refresh();
         auto &t = TextTable::instance();
         t.insert(QStringLiteral("43"), QStringLiteral("Nº documento"));
@@ -175,16 +179,16 @@ private slots:
     // never its country; the address text is rebuilt.
     void copiaDelProveedor()
     {
-        const int conTodo = proveedor(QStringLiteral("SUMINISTROS NORTE"),
-                                      {{"CIF", "B12345678"},
-                                       {"NOMBREFISCAL", "NORTE SL"},
-                                       {"DOMICILIO", "C/ MAYOR 1"},
-                                       {"POBLACION", "MADRID"},
-                                       {"CDPOSTAL", "28001"},
-                                       {"PROVINCIA", 28},
-                                       {"FORMAPAGO", 3},
-                                       {"BANCO", "0049"},
-                                       {"CUENTA", "0049-0001-11-1234567890"}});
+        const int conTodo =
+            proveedor(QStringLiteral("SUMINISTROS NORTE"), {{"CIF", "B12345678"},
+                                                            {"NOMBREFISCAL", "NORTE SL"},
+                                                            {"DOMICILIO", "C/ MAYOR 1"},
+                                                            {"POBLACION", "MADRID"},
+                                                            {"CDPOSTAL", "28001"},
+                                                            {"PROVINCIA", 28},
+                                                            {"FORMAPAGO", 3},
+                                                            {"BANCO", "0049"},
+                                                            {"CUENTA", "0049-0001-11-1234567890"}});
         const int sinProv = proveedor(QStringLiteral("ALMACENES SUR"), {{"POBLACION", "SEVILLA"}});
         nuevoGasto();
         TFGastos w;
@@ -215,6 +219,39 @@ private slots:
         QCOMPARE(gasto()->field(QStringLiteral("PROVINCIA")).asInteger(), 28);
         QCOMPARE(gasto()->field(QStringLiteral("FORMAPAGO")).asInteger(), 3);
         QCOMPARE(txt("DIRECCION"), QStringLiteral("SEVILLA\nMadrid"));
+    }
+
+    // The supplier picker opens on the document's supplier; another one chosen becomes the
+    // document's supplier and is copied; the same one changes nothing.
+    void proveedorDesdeElSelector()
+    {
+        registraVentana(QStringLiteral("TFBuscarProveedor"),
+                        [](QWidget *p) -> QWidget * { return TFBuscarProveedor::instancia(p); });
+        const int uno =
+            proveedor(QStringLiteral("SUMINISTROS NORTE"), {{"CIF", "B1"}, {"POBLACION", "MADRID"}});
+        const int dos = proveedor(QStringLiteral("ALMACENES SUR"), {{"CIF", "B2"}, {"POBLACION", "SEVILLA"}});
+        nuevoGasto();
+        gasto()->field(QStringLiteral("ORIGEN")).setValue(uno);
+        TFGastos w;
+        w.show();
+        QVERIFY(w.btProve->isEnabled());
+        int inicial = 0;
+        alAbrirse<TFBuscar>([&inicial, dos](TFBuscar *p) {
+            inicial = p->lista()->field(QStringLiteral("ID")).asInteger();
+            QVERIFY(p->posiciona(QStringLiteral("ID"), dos));
+            QTest::mouseClick(p->btSelect, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.btProve, Qt::LeftButton);
+        QCOMPARE(inicial, uno);
+        QCOMPARE(gasto()->field(QStringLiteral("ORIGEN")).asInteger(), dos);
+        QCOMPARE(txt("NOMBRE"), QStringLiteral("ALMACENES SUR"));
+        QCOMPARE(txt("CIF"), QStringLiteral("B2"));
+        QCOMPARE(w.DBProveedor->currentText(), QStringLiteral("ALMACENES SUR"));
+
+        gasto()->field(QStringLiteral("CIF")).setValue(QStringLiteral("TOCADO"));
+        alAbrirse<TFBuscar>([](TFBuscar *p) { QTest::mouseClick(p->btSelect, Qt::LeftButton); });
+        QTest::mouseClick(w.btProve, Qt::LeftButton);
+        QCOMPARE(txt("CIF"), QStringLiteral("TOCADO"));
     }
 
     // The address dialog starts from the document, reloads provinces with the country, and on
@@ -267,7 +304,8 @@ private slots:
         QTest::newRow("no postal code: province on its own line")
             << QStringList{"C/ A 1", "", "Getafe", "", "Madrid"} << QStringLiteral("C/ A 1\nGetafe\nMadrid");
         QTest::newRow("province alone") << QStringList{"", "", "", "", "Madrid"} << QStringLiteral("Madrid");
-        QTest::newRow("no province") << QStringList{"", "", "Getafe", "28901", ""} << QStringLiteral("Getafe\n28901");
+        QTest::newRow("no province") << QStringList{"", "", "Getafe", "28901", ""}
+                                     << QStringLiteral("Getafe\n28901");
         QTest::newRow("nothing") << QStringList{"", "", "", "", ""} << QString();
     }
     void direccionCompuesta()
