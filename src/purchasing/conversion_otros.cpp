@@ -14,9 +14,9 @@ namespace {
 
 // What a contact hands over. The country goes first: its change rule empties the province, so
 // copying it after the province would lose the province of every contact abroad.
-const char *const kCopiadas[] = {"PAIS",      "NOMBRE",    "CIF",    "CONTACTO", "PROVINCIA",
+const char *const kCopiadas[] = {"PAIS",      "NOMBRE",    "CIF",      "CONTACTO",  "PROVINCIA",
                                  "DOMICILIO", "POBLACION", "CDPOSTAL", "TELEFONOS", "FAX",
-                                 "MOVIL",     "EMAIL",     "WEB",    "SECTOR"};
+                                 "MOVIL",     "EMAIL",     "WEB",      "SECTOR"};
 
 // The contact's row as it was before the conversion touched it.
 struct Foto
@@ -31,41 +31,37 @@ Foto fotografia(Dataset *ds)
     Foto f;
     f.estado = ds->state();
     for (int i = 0; i < ds->fieldCount(); ++i) {
-        if (!ds->fieldDef(i).present)
-            continue;
+        if (!ds->fieldDef(i).present) continue;
         f.nombres << ds->fieldDef(i).name;
         f.valores << ds->field(i).value();
     }
     return f;
 }
 
-bool igual(const QVariant &a, const QVariant &b) { return a.isNull() == b.isNull() && a == b; }
+bool igual(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
 
 // Puts back what the user had in the contact's record: an open edit stays open with everything
 // typed, a browsing row is as stored.
 void restauraContacto(Dataset *otros, const Foto &foto, const QString &vinculo)
 {
     try {
-        if (otros->isEditing())
-            otros->cancel();
+        if (otros->isEditing()) otros->cancel();
         // A store that reached the database and was then rolled back leaves the row believing
         // it is stored: read it again.
         const int iVinculo = foto.nombres.indexOf(vinculo);
-        if (iVinculo >= 0 && !igual(otros->field(vinculo).value(), foto.valores[iVinculo]))
-            otros->refresh();
-        if (foto.estado != DsState::Edit || !otros->edit())
-            return;
+        if (iVinculo >= 0 && !igual(otros->field(vinculo).value(), foto.valores[iVinculo])) otros->refresh();
+        if (foto.estado != DsState::Edit || !otros->edit()) return;
         const int iPais = foto.nombres.indexOf(QStringLiteral("PAIS"));
         auto pon = [&](int i) {
             Field f = otros->field(foto.nombres[i]);
-            if (!igual(f.value(), foto.valores[i]))
-                f.setValue(foto.valores[i]);
+            if (!igual(f.value(), foto.valores[i])) f.setValue(foto.valores[i]);
         };
-        if (iPais >= 0)
-            pon(iPais);
+        if (iPais >= 0) pon(iPais);
         for (int i = 0; i < foto.nombres.size(); ++i)
-            if (i != iPais)
-                pon(i);
+            if (i != iPais) pon(i);
     } catch (const std::exception &) {
         // The contact is read again when its window shows it; nothing more can be done here.
     }
@@ -76,34 +72,29 @@ void restauraContacto(Dataset *otros, const Foto &foto, const QString &vinculo)
 bool cabe(Dataset *otros, Dataset *destino, const QString &origen, const QString &columna)
 {
     const int i = destino->fieldIndex(columna);
-    if (i < 0)
-        return true;
+    if (i < 0) return true;
     const FieldDef &d = destino->fieldDef(i);
-    if (d.type != QMetaType::QString || d.isBlob || d.size <= 0)
-        return true;
+    if (d.type != QMetaType::QString || d.isBlob || d.size <= 0) return true;
     const QString valor = otros->field(origen).asString();
-    if (valor.size() <= d.size)
-        return true;
+    if (valor.size() <= d.size) return true;
     mensaje(buscaTraduccion(5310).arg(otros->field(origen).label()).arg(d.size));
     return false;
 }
 
 /// The common road of both conversions. nuevo prepares the empty target row; destinoDe names the
 /// target column of a contact column.
-bool convierte(Dataset *destino, const QString &vinculo, const QString &sqlVacio, const std::function<void()> &nuevo,
-               const std::function<QString(const QString &)> &destinoDe)
+bool convierte(Dataset *destino, const QString &vinculo, const QString &sqlVacio,
+               const std::function<void()> &nuevo, const std::function<QString(const QString &)> &destinoDe)
 {
     TDatos *d = Datos();
     Dataset *otros = d->ZOtros;
-    if (!otros->isOpen() || otros->recNo() < 0 || otros->state() == DsState::Insert)
-        return false;
+    if (!otros->isOpen() || otros->recNo() < 0 || otros->state() == DsState::Insert) return false;
     const Foto foto = fotografia(otros);
     Database &db = d->db();
 
     auto limpiaDestino = [&] {
         try {
-            if (destino->isEditing())
-                destino->cancel();
+            if (destino->isEditing()) destino->cancel();
             destino->reopen(sqlVacio);
         } catch (const std::exception &) {
         }
@@ -120,8 +111,7 @@ bool convierte(Dataset *destino, const QString &vinculo, const QString &sqlVacio
                 return false;
             }
             const QVariant v = otros->field(origen).value();
-            if (!v.isNull())
-                destino->field(columna).setValue(v);
+            if (!v.isNull()) destino->field(columna).setValue(v);
         }
     } catch (const std::exception &) {
         limpiaDestino();
@@ -137,8 +127,7 @@ bool convierte(Dataset *destino, const QString &vinculo, const QString &sqlVacio
             nuevoId = destino->field(QStringLiteral("ID")).value();
             // A counter step that met a conflict rolls back and retries on its own, which ends
             // this transaction too; what was stored after that is already committed.
-            if (!db.inTransaction())
-                huerfano = nuevoId;
+            if (!db.inTransaction()) huerfano = nuevoId;
             if (otros->isEditing() || otros->edit()) {
                 otros->field(vinculo).setValue(nuevoId);
                 ok = otros->post();
@@ -155,8 +144,7 @@ bool convierte(Dataset *destino, const QString &vinculo, const QString &sqlVacio
         ok = false;
     }
 
-    if (ok)
-        return true;
+    if (ok) return true;
 
     if (!huerfano.isNull()) {
         try {
@@ -168,8 +156,7 @@ bool convierte(Dataset *destino, const QString &vinculo, const QString &sqlVacio
     restauraContacto(otros, foto, vinculo);
     // Counters advanced inside the rolled-back transaction went back with it.
     try {
-        if (d->ZEmp->isOpen() && !d->ZEmp->isEditing())
-            d->ZEmp->refresh();
+        if (d->ZEmp->isOpen() && !d->ZEmp->isEditing()) d->ZEmp->refresh();
     } catch (const std::exception &) {
     }
     return false;
@@ -191,6 +178,7 @@ bool pasar_a_cliente()
 bool pasar_a_proveedor()
 {
     return convierte(
-        Datos()->ZProve, QStringLiteral("ID_PROVEEDOR"), QStringLiteral("SELECT * FROM PROVEEDORES WHERE ID = -1"),
-        [] { nuevoProve(); }, [](const QString &c) { return c; });
+        Datos()->ZProve, QStringLiteral("ID_PROVEEDOR"),
+        QStringLiteral("SELECT * FROM PROVEEDORES WHERE ID = -1"), [] { nuevoProve(); },
+        [](const QString &c) { return c; });
 }

@@ -8,10 +8,10 @@
 #include "grids/tfaux.h"
 #include "lib01_compras.h"
 #include "patients/lib01_clientes.h"
+#include "shell/cinta.h"
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/dbrichedit.h"
-#include "shell/cinta.h"
 #include "shell/libengine_ui.h"
 #include "shell/tfprincipal.h"
 
@@ -76,7 +76,10 @@ QToolButton *boton(QWidget *parent, const char *name, const QString &hint, const
     return b;
 }
 
-bool tieneFila(Dataset *ds) { return ds->isOpen() && ds->recNo() >= 0; }
+bool tieneFila(Dataset *ds)
+{
+    return ds->isOpen() && ds->recNo() >= 0;
+}
 
 } // namespace
 
@@ -100,8 +103,7 @@ TFOtros::TFOtros(QWidget *parent) : TMyForm(parent), m_otros(Datos()->ZOtros)
     connect(m_otros, &Dataset::recordChanged, this, [this](int f) {
         if (f < 0 || f == m_otros->fieldIndex(kOportunidad) || f == m_otros->fieldIndex(kContacto))
             cargaFuncion();
-        if (f < 0 || f == m_otros->fieldIndex(QStringLiteral("PAIS")))
-            actualizaProvincia();
+        if (f < 0 || f == m_otros->fieldIndex(QStringLiteral("PAIS"))) actualizaProvincia();
     });
 
     traduceVentana();
@@ -167,8 +169,7 @@ void TFOtros::creaGeneral()
     Funcion->setMinimumWidth(170);
     Funcion->setSelectionMode(QAbstractItemView::NoSelection);
     connect(Funcion, &QListWidget::itemChanged, this, [this] {
-        if (!m_cargandoFuncion)
-            copiaFuncion();
+        if (!m_cargandoFuncion) copiaFuncion();
     });
 
     auto *g = new QGridLayout(gbPrincipal);
@@ -205,14 +206,14 @@ void TFOtros::creaGeneral()
     btProvincia = boton(gbDireccion, "btProvincia", QStringLiteral("57"), ref);
     connect(btProvincia, &QToolButton::clicked, this,
             [this] { eligeReferencia(QStringLiteral("TFProvincias"), QStringLiteral("PROVINCIA")); });
-    SpeedButton1 = boton(gbDireccion, "SpeedButton1", QStringLiteral("61"), TFPrincipal::imagen(QStringLiteral("imgMail")));
+    SpeedButton1 = boton(gbDireccion, "SpeedButton1", QStringLiteral("61"),
+                         TFPrincipal::imagen(QStringLiteral("imgMail")));
     // Mail leaves the program through the mail subsystem, which comes later.
     SpeedButton1->setEnabled(false);
     SpeedButton2 = boton(gbDireccion, "SpeedButton2", QStringLiteral("166"),
                          QIcon::fromTheme(QStringLiteral("web-browser")));
     connect(SpeedButton2, &QToolButton::clicked, this, [this] {
-        if (tieneFila(m_otros))
-            abrepagina(m_otros->field(QStringLiteral("WEB")).asString().trimmed());
+        if (tieneFila(m_otros)) abrepagina(m_otros->field(QStringLiteral("WEB")).asString().trimmed());
     });
 
     auto *ga = new QGridLayout(gbDireccion);
@@ -245,12 +246,12 @@ void TFOtros::creaGeneral()
     gbVinculos->setObjectName(QStringLiteral("gbVinculos"));
     btCliente = new QPushButton(gbVinculos);
     btCliente->setObjectName(QStringLiteral("btCliente"));
-    btCliente->setIcon(QIcon::fromTheme(QStringLiteral("user-identity"),
-                                        QIcon::fromTheme(QStringLiteral("contact-new"))));
+    btCliente->setIcon(
+        QIcon::fromTheme(QStringLiteral("user-identity"), QIcon::fromTheme(QStringLiteral("contact-new"))));
     btProveedor = new QPushButton(gbVinculos);
     btProveedor->setObjectName(QStringLiteral("btProveedor"));
-    btProveedor->setIcon(QIcon::fromTheme(QStringLiteral("system-users"),
-                                          QIcon::fromTheme(QStringLiteral("folder"))));
+    btProveedor->setIcon(
+        QIcon::fromTheme(QStringLiteral("system-users"), QIcon::fromTheme(QStringLiteral("folder"))));
     for (QPushButton *b : {btCliente, btProveedor}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(200);
@@ -277,8 +278,8 @@ void TFOtros::creaNotas()
     PageControl1->addTab(pgNotas, QStringLiteral("165"));
     DBObservaciones = new DBRichEdit(m_otros, QStringLiteral("OBSERVACIONES"), pgNotas);
     DBObservaciones->setObjectName(QStringLiteral("DBObservaciones"));
-    btTexto = boton(pgNotas, "btTexto", QStringLiteral("171"), QIcon::fromTheme(QStringLiteral("document-edit")),
-                    QStringLiteral("171"));
+    btTexto = boton(pgNotas, "btTexto", QStringLiteral("171"),
+                    QIcon::fromTheme(QStringLiteral("document-edit")), QStringLiteral("171"));
     btTexto->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // The rich-text editor window belongs to the mail subsystem, which comes later.
     btTexto->setEnabled(false);
@@ -311,10 +312,10 @@ void TFOtros::creaPie()
     btDoc = mk("btDoc", "544", TFPrincipal::imagen(QStringLiteral("imgDoc")));
     btCombinar = mk("btCombinar", "111", QIcon::fromTheme(QStringLiteral("mail-message-new")));
     btSeguimiento = mk("btSeguimiento", "268", QIcon::fromTheme(QStringLiteral("x-office-calendar")));
-    btCorreoEscritorio = mk("btCorreoEscritorio", "157", QIcon::fromTheme(QStringLiteral("mail-send-receive")));
+    btCorreoEscritorio =
+        mk("btCorreoEscritorio", "157", QIcon::fromTheme(QStringLiteral("mail-send-receive")));
     h->addStretch();
-    if (auto *lay = qobject_cast<QVBoxLayout *>(layout()))
-        lay->insertWidget(0, barra);
+    if (auto *lay = qobject_cast<QVBoxLayout *>(layout())) lay->insertWidget(0, barra);
 }
 
 void TFOtros::formShow()
@@ -332,8 +333,7 @@ void TFOtros::formShow()
     muestraVinculos();
     cargaFuncion();
     actualizaProvincia();
-    if (m_otros->isEditing())
-        DBNombre->setFocus(Qt::OtherFocusReason);
+    if (m_otros->isEditing()) DBNombre->setFocus(Qt::OtherFocusReason);
 }
 
 void TFOtros::cargaFuncion()
@@ -342,7 +342,8 @@ void TFOtros::cargaFuncion()
     const bool hay = tieneFila(m_otros);
     const QString campos[2] = {kOportunidad, kContacto};
     for (int i = 0; i < 2; ++i) {
-        const bool marcado = hay && m_otros->hasField(campos[i]) && m_otros->field(campos[i]).asInteger() == 1;
+        const bool marcado =
+            hay && m_otros->hasField(campos[i]) && m_otros->field(campos[i]).asInteger() == 1;
         Funcion->item(i)->setCheckState(marcado ? Qt::Checked : Qt::Unchecked);
     }
     m_cargandoFuncion = false;
@@ -350,14 +351,12 @@ void TFOtros::cargaFuncion()
 
 bool TFOtros::copiaFuncion()
 {
-    if (!tieneFila(m_otros))
-        return true;
+    if (!tieneFila(m_otros)) return true;
     const QString campos[2] = {kOportunidad, kContacto};
     for (int i = 0; i < 2; ++i) {
         const int valor = Funcion->item(i)->checkState() == Qt::Checked ? 1 : 0;
         Field f = m_otros->field(campos[i]);
-        if (!f.isNull() && f.asInteger() == valor)
-            continue;
+        if (!f.isNull() && f.asInteger() == valor) continue;
         if (!m_otros->isEditing() && !m_otros->edit()) {
             cargaFuncion();
             return false;
@@ -379,8 +378,7 @@ void TFOtros::muestraVinculos()
     btCliente->setVisible(!nuevo);
     btProveedor->setVisible(!nuevo);
     gbVinculos->setVisible(!nuevo);
-    if (nuevo)
-        return;
+    if (nuevo) return;
     auto rotula = [this](QPushButton *b, const QString &campo, int titulo, int pasar, const QString &clase,
                          QString (*codigo)(int)) {
         const Field f = m_otros->field(campo);
@@ -399,40 +397,34 @@ void TFOtros::muestraVinculos()
         b->setEnabled(bool(fabricaVentana(clase)));
     };
     rotula(btCliente, QStringLiteral("ID_CLIENTE"), 42, 588, QStringLiteral("TFClientes"), &codigoCli);
-    rotula(btProveedor, QStringLiteral("ID_PROVEEDOR"), 297, 589, QStringLiteral("TFProveedores"), &codigoProve);
+    rotula(btProveedor, QStringLiteral("ID_PROVEEDOR"), 297, 589, QStringLiteral("TFProveedores"),
+           &codigoProve);
 }
 
 void TFOtros::vinculo(const QString &campo, const QString &clase, int preguntaId, bool (*busca)(int),
                       Dataset *destino, bool (*convierte)())
 {
-    if (!tieneFila(m_otros) || m_otros->state() == DsState::Insert)
-        return;
+    if (!tieneFila(m_otros) || m_otros->state() == DsState::Insert) return;
     const Field f = m_otros->field(campo);
     if (!f.isNull()) {
         const FabricaVentana fabrica = fabricaVentana(clase);
-        if (!fabrica)
-            return;
+        if (!fabrica) return;
         try {
-            if (!busca(f.asInteger()) || !destino->edit())
-                return;
+            if (!busca(f.asInteger()) || !destino->edit()) return;
         } catch (const DbError &e) {
             MostrarError(buscaTraduccion(96), e.message());
             return;
         }
         std::unique_ptr<QWidget> w(fabrica(this));
-        if (auto *dlg = qobject_cast<QDialog *>(w.get()))
-            dlg->exec();
+        if (auto *dlg = qobject_cast<QDialog *>(w.get())) dlg->exec();
         muestraVinculos();
         return;
     }
-    if (!Confirm(QStringLiteral("¿") + buscaTraduccion(preguntaId) + QStringLiteral("?")))
-        return;
+    if (!Confirm(QStringLiteral("¿") + buscaTraduccion(preguntaId) + QStringLiteral("?"))) return;
     // What is still in the controls and the check marks go into the contact before it is stored
     // together with the new record.
-    if (!actualizaRegistro() || !copiaFuncion())
-        return;
-    if (!convierte())
-        mensaje(buscaTraduccion(95));
+    if (!actualizaRegistro() || !copiaFuncion()) return;
+    if (!convierte()) mensaje(buscaTraduccion(95));
     muestraVinculos();
 }
 
@@ -444,22 +436,19 @@ void TFOtros::btClienteClick()
 
 void TFOtros::btProveedorClick()
 {
-    vinculo(QStringLiteral("ID_PROVEEDOR"), QStringLiteral("TFProveedores"), 589, &buscaProve, Datos()->ZProve,
-            &pasar_a_proveedor);
+    vinculo(QStringLiteral("ID_PROVEEDOR"), QStringLiteral("TFProveedores"), 589, &buscaProve,
+            Datos()->ZProve, &pasar_a_proveedor);
 }
 
 void TFOtros::eligeReferencia(const QString &clase, const QString &campo)
 {
     std::unique_ptr<TFAux> w(creaVentanaAux(clase, this));
-    if (!w || w->exec() != QDialog::Accepted)
-        return;
+    if (!w || w->exec() != QDialog::Accepted) return;
     Dataset *ref = w->dataset();
-    if (!ref || !tieneFila(ref) || !tieneFila(m_otros))
-        return;
+    if (!ref || !tieneFila(ref) || !tieneFila(m_otros)) return;
     const QVariant id = ref->field(QStringLiteral("ID")).value();
     try {
-        if (!m_otros->isEditing() && !m_otros->edit())
-            return;
+        if (!m_otros->isEditing() && !m_otros->edit()) return;
         m_otros->field(campo).setValue(id);
     } catch (const std::exception &e) {
         mensaje(QString::fromUtf8(e.what()));
@@ -468,8 +457,7 @@ void TFOtros::eligeReferencia(const QString &clase, const QString &campo)
 
 void TFOtros::btOkClick()
 {
-    if (!copiaFuncion())
-        return;
+    if (!copiaFuncion()) return;
     TMyForm::btOkClick();
     muestraVinculos();
 }
@@ -477,8 +465,7 @@ void TFOtros::btOkClick()
 void TFOtros::btNoClick()
 {
     TMyForm::btNoClick();
-    if (m_otros->isEditing())
-        m_otros->cancel();
+    if (m_otros->isEditing()) m_otros->cancel();
 }
 
 void TFOtros::btNuevoClick()

@@ -20,8 +20,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -60,8 +60,7 @@ QWidget *fila(QWidget *parent, std::initializer_list<QWidget *> ws, int estira =
         h->addWidget(x, i == estira ? 1 : 0);
         ++i;
     }
-    if (estira < 0)
-        h->addStretch();
+    if (estira < 0) h->addStretch();
     return w;
 }
 
@@ -76,8 +75,7 @@ public:
         o.text.clear();
         o.icon = QIcon();
         QStyle *st = o.widget ? o.widget->style() : nullptr;
-        if (st)
-            st->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, o.widget);
+        if (st) st->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, o.widget);
         ComboColor::pintaEntrada(p, opt.rect, index.row());
     }
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {60, 20}; }
@@ -104,16 +102,14 @@ ComboColor::ComboColor(Dataset *ds, const QString &field, QWidget *parent) : DBC
 
 QColor ComboColor::colorCategoria(int i)
 {
-    if (i < 0 || i > 9 || !Datos())
-        return Qt::white;
+    if (i < 0 || i > 9 || !Datos()) return Qt::white;
     const int bgr = Datos()->categoriaColor[size_t(i)];
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
 void ComboColor::pintaEntrada(QPainter *p, const QRect &r, int i)
 {
-    if (i < 0 || i > 9)
-        return;
+    if (i < 0 || i > 9) return;
     const QRect caja = r.adjusted(3, 2, -3, -2);
     p->save();
     p->setPen(Qt::black);
@@ -225,10 +221,12 @@ TFProducto::TFProducto(QWidget *parent) : TMyForm(parent), m_art(Datos()->ZArt)
     g->addWidget(fila(gbPrincipal, {DBCod, marca(QStringLiteral("ARTICULO"), gbPrincipal)}, -1), 0, 1);
     g->addWidget(DBCheckBox1, 0, 2, Qt::AlignRight);
     g->addWidget(etiqueta(QStringLiteral("70"), gbPrincipal), 1, 0);
-    g->addWidget(fila(gbPrincipal, {DBNombre, marca(QStringLiteral("DESCRIPCION"), gbPrincipal)}), 1, 1, 1, 2);
+    g->addWidget(fila(gbPrincipal, {DBNombre, marca(QStringLiteral("DESCRIPCION"), gbPrincipal)}), 1, 1, 1,
+                 2);
     g->addWidget(etiqueta(QStringLiteral("74"), gbPrincipal), 2, 0);
-    g->addWidget(fila(gbPrincipal, {DBEdit2, etiqueta(QStringLiteral("45"), gbPrincipal), DBPvp,
-                                    etiqueta(QStringLiteral("116"), gbPrincipal), DBIva},
+    g->addWidget(fila(gbPrincipal,
+                      {DBEdit2, etiqueta(QStringLiteral("45"), gbPrincipal), DBPvp,
+                       etiqueta(QStringLiteral("116"), gbPrincipal), DBIva},
                       -1),
                  2, 1, 1, 2);
     g->addWidget(etiqueta(QStringLiteral("295"), gbPrincipal), 3, 0);
@@ -267,8 +265,7 @@ TFProducto::TFProducto(QWidget *parent) : TMyForm(parent), m_art(Datos()->ZArt)
 
     connect(m_art, &Dataset::stateChanged, this, &TFProducto::actualizaEstado);
     connect(m_art, &Dataset::recordChanged, this, [this](int f) {
-        if (f < 0 || f == m_art->fieldIndex(QStringLiteral("BONO")))
-            actualizaBono();
+        if (f < 0 || f == m_art->fieldIndex(QStringLiteral("BONO"))) actualizaBono();
     });
     connect(m_art, &Dataset::layoutChanged, this, &TFProducto::actualizaBono);
 
@@ -323,7 +320,8 @@ bool TFProducto::eventFilter(QObject *o, QEvent *e)
         const auto r = static_cast<QFocusEvent *>(e)->reason();
         // A menu or another window taking over is not leaving the field; cancel never takes
         // the focus, so pressing it never checks.
-        if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason && m_art->state() == DsState::Insert)
+        if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason &&
+            m_art->state() == DsState::Insert)
             compruebaCodigo();
     }
     return TMyForm::eventFilter(o, e);
@@ -333,8 +331,7 @@ bool TFProducto::compruebaCodigo()
 {
     const QString codigo = DBCod->text().trimmed();
     m_codigoRechazado.clear();
-    if (codigo.isEmpty())
-        return true;
+    if (codigo.isEmpty()) return true;
     bool existe = false;
     try {
         existe = buscaArticulo(codigo);
@@ -342,8 +339,7 @@ bool TFProducto::compruebaCodigo()
         MostrarError(buscaTraduccion(96), e.message());
         return true;
     }
-    if (!existe)
-        return true;
+    if (!existe) return true;
     m_codigoRechazado = codigo;
     mensaje(buscaTraduccion(294) + buscaTraduccion(296));
     QPointer<DBEdit> campo = DBCod;
@@ -359,17 +355,13 @@ bool TFProducto::compruebaCodigo()
 void TFProducto::btSectorClick()
 {
     std::unique_ptr<TFAux> w(creaVentanaAux(QStringLiteral("TFFamilia"), this));
-    if (!w || w->exec() != QDialog::Accepted)
-        return;
+    if (!w || w->exec() != QDialog::Accepted) return;
     Dataset *ref = w->dataset();
-    if (!ref || !ref->isOpen() || ref->recNo() < 0)
-        return;
+    if (!ref || !ref->isOpen() || ref->recNo() < 0) return;
     const QVariant id = ref->field(QStringLiteral("ID")).value();
-    if (!m_art->isOpen() || m_art->recNo() < 0)
-        return;
+    if (!m_art->isOpen() || m_art->recNo() < 0) return;
     try {
-        if (!m_art->isEditing() && !m_art->edit())
-            return;
+        if (!m_art->isEditing() && !m_art->edit()) return;
         m_art->field(QStringLiteral("FAMILIA")).setValue(id);
     } catch (const std::exception &e) {
         mensaje(QString::fromUtf8(e.what()));
@@ -382,8 +374,7 @@ void TFProducto::btOkClick()
     // only add the database's own refusal.
     if (m_art->state() == DsState::Insert) {
         const QString codigo = DBCod->text().trimmed();
-        if ((!codigo.isEmpty() && codigo == m_codigoRechazado) || !compruebaCodigo())
-            return;
+        if ((!codigo.isEmpty() && codigo == m_codigoRechazado) || !compruebaCodigo()) return;
     }
     TMyForm::btOkClick();
 }
@@ -391,8 +382,7 @@ void TFProducto::btOkClick()
 void TFProducto::btNoClick()
 {
     TMyForm::btNoClick();
-    if (m_art->isEditing())
-        m_art->cancel();
+    if (m_art->isEditing()) m_art->cancel();
 }
 
 void TFProducto::btNuevoClick()

@@ -47,9 +47,9 @@ public:
     DBEdit *DBCod;
     DBEdit *DBNombre;
     DBCheckBox *DBCheckBox1;
-    DBEdit *DBEdit2;     ///< TOTAL, the price with VAT
-    DBEdit *DBPvp;       ///< PVP, shown only
-    DBEdit *DBIva;       ///< IVA, shown only
+    DBEdit *DBEdit2; ///< TOTAL, the price with VAT
+    DBEdit *DBPvp;   ///< PVP, shown only
+    DBEdit *DBIva;   ///< IVA, shown only
     DBLookupCombo *JvDBLookupCombo1;
     QToolButton *btSector;
     ComboColor *JvDBColor;

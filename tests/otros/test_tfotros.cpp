@@ -52,7 +52,10 @@ void teclea(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
-void sal(QWidget *w) { QTest::keyClick(w, Qt::Key_Tab); }
+void sal(QWidget *w)
+{
+    QTest::keyClick(w, Qt::Key_Tab);
+}
 
 } // namespace
 
@@ -75,12 +78,13 @@ class TestTFOtros : public QObject
     int contacto(const QString &nombre, const QString &poblacion = QStringLiteral("Oporto"))
     {
         const int id = fx.datos->nuevoId(QStringLiteral("CONTADOR"));
-        db().exec(QStringLiteral("INSERT INTO OTROS (ID, NOMBRE, CIF, CONTACTO, CARGO, DOMICILIO, POBLACION, "
-                                 "CDPOSTAL, PROVINCIA, PAIS, TELEFONOS, EMAIL, WEB, SECTOR, ES_OPORTUNIDAD, "
-                                 "ES_CONTACTO) VALUES (?, ?, '12345678', 'Rui Costa', 'Gerente', 'Rua Nova 4', ?, "
-                                 "'4000-123', 28, '620', '910 000 000', 'info@norte.example', "
-                                 "'www.norte.example', 5, 1, 0)"),
-                  {id, nombre, poblacion});
+        db().exec(
+            QStringLiteral("INSERT INTO OTROS (ID, NOMBRE, CIF, CONTACTO, CARGO, DOMICILIO, POBLACION, "
+                           "CDPOSTAL, PROVINCIA, PAIS, TELEFONOS, EMAIL, WEB, SECTOR, ES_OPORTUNIDAD, "
+                           "ES_CONTACTO) VALUES (?, ?, '12345678', 'Rui Costa', 'Gerente', 'Rua Nova 4', ?, "
+                           "'4000-123', 28, '620', '910 000 000', 'info@norte.example', "
+                           "'www.norte.example', 5, 1, 0)"),
+            {id, nombre, poblacion});
         return id;
     }
 
@@ -126,7 +130,8 @@ private slots:
         QCOMPARE(w.grupoOrigen(), 300);
         QPushButton *boton = paciente ? w.btCliente : w.btProveedor;
         QVERIFY(boton->isVisible());
-        QCOMPARE(boton->text(), paciente ? QStringLiteral("Pasar a paciente") : QStringLiteral("Pasar a proveedor"));
+        QCOMPARE(boton->text(),
+                 paciente ? QStringLiteral("Pasar a paciente") : QStringLiteral("Pasar a proveedor"));
         teclea(w.DBMovil, QStringLiteral("600 111 222"));
 
         const char *tabla = paciente ? "CLIENTES" : "PROVEEDORES";
@@ -141,14 +146,16 @@ private slots:
         const QString vinculo = paciente ? QStringLiteral("ID_CLIENTE") : QStringLiteral("ID_PROVEEDOR");
         const int nuevo = enlace(id, vinculo).toInt();
         QVERIFY(nuevo > 0);
-        QVERIFY(enlace(id, paciente ? QStringLiteral("ID_PROVEEDOR") : QStringLiteral("ID_CLIENTE")).isNull());
+        QVERIFY(
+            enlace(id, paciente ? QStringLiteral("ID_PROVEEDOR") : QStringLiteral("ID_CLIENTE")).isNull());
         QCOMPARE(otros()->state(), DsState::Browse);
         QCOMPARE(enlace(id, QStringLiteral("MOVIL")).toString(), QStringLiteral("600 111 222"));
 
-        const auto r = db().exec(QStringLiteral("SELECT NOMBRE, CIF, PAIS, PROVINCIA, SECTOR, MOVIL, POBLACION, "
-                                                "CONTACTO, ACTIVO, CODIGO FROM %1 WHERE ID = ?")
-                                     .arg(QLatin1String(tabla)),
-                                 {nuevo});
+        const auto r =
+            db().exec(QStringLiteral("SELECT NOMBRE, CIF, PAIS, PROVINCIA, SECTOR, MOVIL, POBLACION, "
+                                     "CONTACTO, ACTIVO, CODIGO FROM %1 WHERE ID = ?")
+                          .arg(QLatin1String(tabla)),
+                      {nuevo});
         QCOMPARE(r.rows.size(), 1);
         const auto &f = r.rows[0];
         QCOMPARE(dbText(f[0]), nombre);
@@ -164,8 +171,8 @@ private slots:
         if (paciente) {
             // The name is the surname the patient rules require; the code and history numbers
             // come from the clinical-history counter.
-            const auto p = db().exec(QStringLiteral("SELECT APE, NOM, SEGURO, HISTORIA FROM CLIENTES WHERE ID = ?"),
-                                     {nuevo});
+            const auto p = db().exec(
+                QStringLiteral("SELECT APE, NOM, SEGURO, HISTORIA FROM CLIENTES WHERE ID = ?"), {nuevo});
             QCOMPARE(dbText(p.rows[0][0]), nombre);
             QVERIFY(p.rows[0][1].isNull());
             QCOMPARE(p.rows[0][2].toInt(), 0);
@@ -222,7 +229,8 @@ private slots:
         QFETCH(QString, fallo);
         QFETCH(QString, mensaje);
         // A patient's surname holds 50 characters and a supplier's town 50.
-        const QString largo = QStringLiteral("Colegio Profesional de Fisioterapeutas de la Comunidad de Madrid");
+        const QString largo =
+            QStringLiteral("Colegio Profesional de Fisioterapeutas de la Comunidad de Madrid");
         const bool esLargo = fallo == QLatin1String("largo");
         const int id = contacto(esLargo && paciente ? largo : QStringLiteral("Clínica del Norte"),
                                 esLargo && !paciente ? largo : QStringLiteral("Oporto"));
@@ -248,7 +256,8 @@ private slots:
         if (!mensaje.isEmpty())
             QVERIFY2(fx.sink->texts().contains(mensaje), qPrintable(fx.sink->texts().join(QLatin1Char('|'))));
         if (esLargo)
-            QVERIFY2(fx.sink->texts().value(1).contains(QStringLiteral("50")), qPrintable(fx.sink->texts().value(1)));
+            QVERIFY2(fx.sink->texts().value(1).contains(QStringLiteral("50")),
+                     qPrintable(fx.sink->texts().value(1)));
         QCOMPARE(cuenta("CLIENTES"), clientes);
         QCOMPARE(cuenta("PROVEEDORES"), proveedores);
         QCOMPARE(db().scalar(QStringLiteral("SELECT HISTORIA FROM EMPRESA")).toInt(), historia);
@@ -265,8 +274,7 @@ private slots:
         QVERIFY(otros()->field(QStringLiteral("ID_PROVEEDOR")).isNull());
         QCOMPARE(otros()->field(QStringLiteral("TELEFONOS")).asString(), QStringLiteral("915 555 000"));
         QCOMPARE(w.DBTelefonos->text(), QStringLiteral("915 555 000"));
-        if (fallo == QLatin1String("sinNombre"))
-            QVERIFY(w.DBNombre->text().isEmpty());
+        if (fallo == QLatin1String("sinNombre")) QVERIFY(w.DBNombre->text().isEmpty());
         QCOMPARE(w.btCliente->text(), QStringLiteral("Pasar a paciente"));
         QCOMPARE(w.btProveedor->text(), QStringLiteral("Pasar a proveedor"));
         QVERIFY(w.isVisible());
@@ -313,7 +321,8 @@ private slots:
         QCOMPARE(otros()->state(), DsState::Browse);
         const int id = otros()->field(QStringLiteral("ID")).asInteger();
         const auto r = db().exec(
-            QStringLiteral("SELECT NOMBRE, CIF, SECTOR, ES_OPORTUNIDAD, ES_CONTACTO, PAIS FROM OTROS WHERE ID = ?"),
+            QStringLiteral(
+                "SELECT NOMBRE, CIF, SECTOR, ES_OPORTUNIDAD, ES_CONTACTO, PAIS FROM OTROS WHERE ID = ?"),
             {id});
         QCOMPARE(r.rows.size(), 1);
         QCOMPARE(dbText(r.rows[0][0]), QStringLiteral("Gimnasio Vertice"));

@@ -50,7 +50,10 @@ void teclea(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
-void sal(QWidget *w) { QTest::keyClick(w, Qt::Key_Tab); }
+void sal(QWidget *w)
+{
+    QTest::keyClick(w, Qt::Key_Tab);
+}
 
 } // namespace
 
@@ -71,9 +74,10 @@ class TestTFProducto : public QObject
     }
     void producto(const char *codigo, const char *desc, int bono = 0, int activo = 1)
     {
-        db().exec(QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, IVA, PVP, TOTAL, ACTIVO, BONO, "
-                                 "COLOR, SERVICIO) VALUES (?, ?, 21, 10, 12.1, ?, ?, 0, 1)"),
-                  {QLatin1String(codigo), QString::fromUtf8(desc), activo, bono});
+        db().exec(
+            QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, IVA, PVP, TOTAL, ACTIVO, BONO, "
+                           "COLOR, SERVICIO) VALUES (?, ?, 21, 10, 12.1, ?, ?, 0, 1)"),
+            {QLatin1String(codigo), QString::fromUtf8(desc), activo, bono});
     }
 
 private slots:
@@ -179,8 +183,9 @@ private slots:
         teclea(w.DBNombre, QStringLiteral("Masaje 60 minutos"));
         QTest::mouseClick(w.btOk, Qt::LeftButton);
         QCOMPARE(art()->state(), DsState::Browse);
-        const auto r = db().exec(QStringLiteral("SELECT DESCRIPCION, PVP, TOTAL, IVA, ACTIVO, BONO, UNI_BONO, COLOR "
-                                                "FROM ARTICULOS WHERE ARTICULO = 'MAS60'"));
+        const auto r =
+            db().exec(QStringLiteral("SELECT DESCRIPCION, PVP, TOTAL, IVA, ACTIVO, BONO, UNI_BONO, COLOR "
+                                     "FROM ARTICULOS WHERE ARTICULO = 'MAS60'"));
         QCOMPARE(r.rows.size(), 1);
         QCOMPARE(dbText(r.rows[0][0]), QStringLiteral("Masaje 60 minutos"));
         QCOMPARE(r.rows[0][1].toDouble(), 50.0);
@@ -272,7 +277,8 @@ private slots:
         QCOMPARE(art()->state(), DsState::Edit);
         QCOMPARE(art()->field(QStringLiteral("COLOR")).asInteger(), 7);
         QTest::mouseClick(w.btOk, Qt::LeftButton);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT COLOR FROM ARTICULOS WHERE ARTICULO = 'TERMO'")).toInt(), 7);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COLOR FROM ARTICULOS WHERE ARTICULO = 'TERMO'")).toInt(),
+                 7);
 
         // A stored value outside the ten shows no entry.
         db().exec(QStringLiteral("UPDATE ARTICULOS SET COLOR = 12 WHERE ARTICULO = 'TERMO'"));
@@ -296,7 +302,8 @@ private slots:
         QVERIFY(w.pBono->isVisible());
         QCOMPARE(w.JvDBArtBono->currentText(), QStringLiteral("Sesión de fisioterapia"));
         QStringList ofrecidos;
-        for (int i = 0; i < w.JvDBArtBono->count(); ++i) ofrecidos << w.JvDBArtBono->itemText(i);
+        for (int i = 0; i < w.JvDBArtBono->count(); ++i)
+            ofrecidos << w.JvDBArtBono->itemText(i);
         QVERIFY(ofrecidos.contains(QStringLiteral("Sesión de fisioterapia")));
         QVERIFY(!ofrecidos.contains(QStringLiteral("Bono de cinco sesiones")));
         QVERIFY(!ofrecidos.contains(QStringLiteral("Servicio retirado")));
@@ -305,8 +312,8 @@ private slots:
         QVERIFY(!w.pBono->isVisible());
         QCOMPARE(art()->field(QStringLiteral("BONO")).asInteger(), 0);
         QTest::mouseClick(w.btOk, Qt::LeftButton);
-        const auto r =
-            db().exec(QStringLiteral("SELECT BONO, UNI_BONO, ART_BONO FROM ARTICULOS WHERE ARTICULO = 'BONO10'"));
+        const auto r = db().exec(
+            QStringLiteral("SELECT BONO, UNI_BONO, ART_BONO FROM ARTICULOS WHERE ARTICULO = 'BONO10'"));
         QCOMPARE(r.rows[0][0].toInt(), 0);
         QCOMPARE(r.rows[0][1].toInt(), 10);
         QCOMPARE(dbText(r.rows[0][2]), QStringLiteral("FISIO"));
@@ -343,7 +350,8 @@ private slots:
         QTest::mouseClick(w.btSector, Qt::LeftButton);
         QCOMPARE(art()->field(QStringLiteral("FAMILIA")).asInteger(), 8);
         QTest::mouseClick(w.btOk, Qt::LeftButton);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT FAMILIA FROM ARTICULOS WHERE ARTICULO = 'FISIO'")).toInt(), 8);
+        QCOMPARE(
+            db().scalar(QStringLiteral("SELECT FAMILIA FROM ARTICULOS WHERE ARTICULO = 'FISIO'")).toInt(), 8);
     }
 };
 
