@@ -64,6 +64,18 @@ private slots:
         QVERIFY(w.idFicha() != primero);
         verificaDerecha(w, "FICHA");
 
+        // A patient with invoiced appointments too: only the others are offered.
+        bool visto = false;
+        for (int r = 0; r < cli()->recordCount() && !visto; ++r) {
+            cli()->setRecNo(r);
+            const int todas = m_fx.datos->db()
+                                  .scalar(QStringLiteral("SELECT COUNT(*) FROM AGENDA WHERE FICHA = ?"), {w.idFicha()})
+                                  .toInt();
+            visto = todas > agen()->recordCount();
+        }
+        QVERIFY(visto);
+        verificaDerecha(w, "FICHA");
+
         w.PageControl1->setCurrentWidget(w.pgSeguros);
         QVERIFY(w.paginaSeguros());
         QVERIFY(cli()->recordCount() > 0);
