@@ -194,7 +194,9 @@ TFBscProductos::TFBscProductos(QWidget *parent) : TFBusqueda(defProductos(), par
     muestraBoton(btDup, true);
     cbTipo = new QComboBox(pnlBuscar);
     cbTipo->setObjectName(QStringLiteral("cbTipo"));
-    cbTipo->addItems({QStringLiteral("27"), QStringLiteral("288"), QStringLiteral("290")});
+    // The plural captions of the type entries: the shared texts 288 and 290 are "Product" and
+    // the "years" of an age.
+    cbTipo->addItems({QStringLiteral("27"), QStringLiteral("5211"), QStringLiteral("5210")});
     lySelectores->addWidget(cbTipo);
     connect(cbTipo, &QComboBox::activated, this, [this] { hazSQL(); });
     pgInformes->setTabVisible(pgInformes->indexOf(pgPlan), false);
@@ -265,7 +267,7 @@ TFBscOtros::TFBscOtros(QWidget *parent)
     muestraBoton(btOutLook, true);
     muestraBoton(btDocument, true);
     setNoDisponible(btDocument);
-    btOportunidad = conmutador(QStringLiteral("267"), QStringLiteral("267"), pnlBuscar);
+    btOportunidad = conmutador(QStringLiteral("5212"), QStringLiteral("267"), pnlBuscar);
     btOportunidad->setObjectName(QStringLiteral("btOportunidad"));
     btContacto = conmutador(QStringLiteral("248"), QStringLiteral("248"), pnlBuscar);
     btContacto->setObjectName(QStringLiteral("btContacto"));

@@ -40,14 +40,23 @@ const char *const kClaveFiltroTop = "jvFiltro.Top";
 const char *const kClaveFiltroAncho = "jvFiltro.Width";
 const char *const kClavePanelAncho = "Panel14.Width";
 
-QToolButton *botonBarra(const char *nombre, const QString &hint, QStyle::StandardPixmap icono, QWidget *parent)
+/// A picture of the desktop's icon theme, or the style's own when the theme has none.
+QIcon icono(const char *tema, QStyle::StandardPixmap alternativa, const QWidget *w)
+{
+    TFPrincipal::imagen(QString()); // makes sure the theme search is set up
+    const QIcon i = QIcon::fromTheme(QLatin1String(tema));
+    return i.isNull() ? w->style()->standardIcon(alternativa) : i;
+}
+
+QToolButton *botonBarra(const char *nombre, const QString &hint, const char *tema, QStyle::StandardPixmap alt,
+                        QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(nombre));
     b->setToolTip(hint);
-    b->setIcon(parent->style()->standardIcon(icono));
+    b->setIcon(icono(tema, alt, parent));
     b->setAutoRaise(true);
-    b->setIconSize(QSize(20, 20));
+    b->setIconSize(QSize(22, 22));
     return b;
 }
 
@@ -157,21 +166,21 @@ void TFBusqueda::creaIzquierda()
     barraAcciones->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     barraAcciones->setIconSize(QSize(20, 20));
     const bool lit = m_def.captionsLiterales;
-    auto accion = [this](const char *nombre, const QString &texto, QStyle::StandardPixmap icono) {
-        auto *a = new QAction(style()->standardIcon(icono), texto, this);
+    auto accion = [this](const char *nombre, const QString &texto, const char *tema, QStyle::StandardPixmap alt) {
+        auto *a = new QAction(icono(tema, alt, this), texto, this);
         a->setObjectName(QLatin1String(nombre));
         barraAcciones->addAction(a);
         if (auto *b = qobject_cast<QToolButton *>(barraAcciones->widgetForAction(a)))
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return a;
     };
-    alNew = accion("alNew", lit ? QStringLiteral("&Nuevo") : QStringLiteral("10"), QStyle::SP_FileIcon);
-    alEdit = accion("alEdit", lit ? QStringLiteral("&Modificar") : QStringLiteral("11"),
+    alNew = accion("alNew", lit ? QStringLiteral("&Nuevo") : QStringLiteral("10"), "document-new", QStyle::SP_FileIcon);
+    alEdit = accion("alEdit", lit ? QStringLiteral("&Modificar") : QStringLiteral("11"), "document-properties",
                     QStyle::SP_FileDialogDetailedView);
-    alDel = accion("alDel", lit ? QStringLiteral("&Borrar") : QStringLiteral("12"), QStyle::SP_TrashIcon);
-    alReload = accion("alReload", lit ? QStringLiteral("&Recargar") : QStringLiteral("13"),
+    alDel = accion("alDel", lit ? QStringLiteral("&Borrar") : QStringLiteral("12"), "edit-delete", QStyle::SP_TrashIcon);
+    alReload = accion("alReload", lit ? QStringLiteral("&Recargar") : QStringLiteral("13"), "view-refresh",
                       QStyle::SP_BrowserReload);
-    alFact = accion("alFact", QStringLiteral("80"), QStyle::SP_DialogApplyButton);
+    alFact = accion("alFact", QStringLiteral("80"), "x-office-document", QStyle::SP_DialogApplyButton);
     alFact->setVisible(m_def.accionFactura);
     auto *la = new QVBoxLayout(pnlAcciones);
     la->setContentsMargins(4, 2, 4, 4);
@@ -260,9 +269,9 @@ void TFBusqueda::creaIzquierda()
     ArbolInf->setHeaderHidden(true);
     ArbolInf->setRootIsDecorated(false);
     auto *bi = new QHBoxLayout;
-    btPreview = botonBarra("btPreview", QStringLiteral("109"), QStyle::SP_FileDialogContentsView, pgInf);
-    btDesign = botonBarra("btDesign", QString(), QStyle::SP_FileDialogDetailedView, pgInf);
-    btPdf = botonBarra("btPdf", QStringLiteral("431"), QStyle::SP_DialogSaveButton, pgInf);
+    btPreview = botonBarra("btPreview", QStringLiteral("109"), "document-print-preview", QStyle::SP_FileDialogContentsView, pgInf);
+    btDesign = botonBarra("btDesign", QString(), "document-page-setup", QStyle::SP_FileDialogDetailedView, pgInf);
+    btPdf = botonBarra("btPdf", QStringLiteral("431"), "application-pdf", QStyle::SP_DialogSaveButton, pgInf);
     bi->addWidget(btPreview);
     bi->addWidget(btDesign);
     bi->addWidget(btPdf);
@@ -278,8 +287,8 @@ void TFBusqueda::creaIzquierda()
     ArbolPlan->setHeaderHidden(true);
     ArbolPlan->setRootIsDecorated(false);
     auto *bp = new QHBoxLayout;
-    btDocPlan = botonBarra("btDocPlan", QString(), QStyle::SP_FileIcon, pgPlan);
-    btPlantillas = botonBarra("btPlantillas", QStringLiteral("24"), QStyle::SP_DirOpenIcon, pgPlan);
+    btDocPlan = botonBarra("btDocPlan", QString(), "x-office-document", QStyle::SP_FileIcon, pgPlan);
+    btPlantillas = botonBarra("btPlantillas", QStringLiteral("24"), "folder-templates", QStyle::SP_DirOpenIcon, pgPlan);
     bp->addWidget(btDocPlan);
     bp->addWidget(btPlantillas);
     bp->addStretch();
@@ -335,23 +344,34 @@ void TFBusqueda::creaDerecha()
 
     ToolBar1 = new QToolBar(der);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setIconSize(QSize(20, 20));
-    ToolButton2 = botonBarra("ToolButton2", QStringLiteral("136"), QStyle::SP_FileDialogListView, ToolBar1);
+    ToolBar1->setIconSize(QSize(22, 22));
+    ToolButton2 = botonBarra("ToolButton2", QStringLiteral("136"), "open-menu", QStyle::SP_FileDialogListView, ToolBar1);
     ToolButton2->setPopupMode(QToolButton::InstantPopup);
-    btDup = botonBarra("btDup", QStringLiteral("540"), QStyle::SP_FileLinkIcon, ToolBar1);
-    btCheck = botonBarra("btCheck", QStringLiteral("432"), QStyle::SP_DialogApplyButton, ToolBar1);
+    btDup = botonBarra("btDup", QStringLiteral("540"), "edit-copy", QStyle::SP_FileLinkIcon, ToolBar1);
+    btCheck = botonBarra("btCheck", QStringLiteral("432"), "edit-select-all", QStyle::SP_DialogApplyButton, ToolBar1);
     btCheck->setCheckable(true);
-    btEmail = botonBarra("btEmail", QStringLiteral("168"), QStyle::SP_MessageBoxInformation, ToolBar1);
-    btEnvEmail = botonBarra("btEnvEmail", QStringLiteral("110"), QStyle::SP_ArrowForward, ToolBar1);
-    btSum = botonBarra("btSum", QStringLiteral("541"), QStyle::SP_FileDialogInfoView, ToolBar1);
+    btEmail = botonBarra("btEmail", QStringLiteral("168"), "mail-message-new", QStyle::SP_MessageBoxInformation, ToolBar1);
+    btEnvEmail = botonBarra("btEnvEmail", QStringLiteral("110"), "mail-send", QStyle::SP_ArrowForward, ToolBar1);
+    btSum = botonBarra("btSum", QStringLiteral("541"), "", QStyle::SP_FileDialogInfoView, ToolBar1);
     btSum->setText(QStringLiteral("Σ"));
     btSum->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btSum->setStyleSheet(QStringLiteral("QToolButton { font-size: 14pt; font-weight: bold; padding: 0 4px; }"));
-    btFicha = botonBarra("btFicha", QString(), QStyle::SP_DirHomeIcon, ToolBar1);
-    btDocument = botonBarra("btDocument", QStringLiteral("544"), QStyle::SP_DirOpenIcon, ToolBar1);
-    btExcel = botonBarra("btExcel", QStringLiteral("542"), QStyle::SP_DialogSaveButton, ToolBar1);
-    btToPdf = botonBarra("btToPdf", QStringLiteral("360"), QStyle::SP_FileDialogNewFolder, ToolBar1);
-    btOutLook = botonBarra("btOutLook", QStringLiteral("587"), QStyle::SP_BrowserReload, ToolBar1);
+    btFicha = botonBarra("btFicha", QString(), "go-jump", QStyle::SP_DirHomeIcon, ToolBar1);
+    btDocument = botonBarra("btDocument", QStringLiteral("544"), "folder-documents", QStyle::SP_DirOpenIcon, ToolBar1);
+    btExcel = botonBarra("btExcel", QStringLiteral("542"), "x-office-spreadsheet", QStyle::SP_DialogSaveButton, ToolBar1);
+    btToPdf = botonBarra("btToPdf", QStringLiteral("360"), "application-pdf", QStyle::SP_FileDialogNewFolder, ToolBar1);
+    btOutLook = botonBarra("btOutLook", QStringLiteral("587"), "mail-send-receive", QStyle::SP_BrowserReload, ToolBar1);
+    // The program's own pictures where it has one, so the bar matches the cells and the ribbon.
+    const struct
+    {
+        QToolButton *boton;
+        const char *imagen;
+    } propias[] = {{btCheck, "imgOk"},     {btEmail, "imgMail"},  {btEnvEmail, "imgAttach"},
+                   {btDocument, "imgDoc"}, {btExcel, "imgExcel"}, {btToPdf, "imgPdf"}};
+    for (const auto &p : propias) {
+        const QIcon i = TFPrincipal::imagen(QLatin1String(p.imagen));
+        if (!i.isNull()) p.boton->setIcon(i);
+    }
     for (QToolButton *b : {ToolButton2, btDup, btCheck, btEmail, btEnvEmail, btSum, btFicha, btDocument, btExcel,
                            btToPdf, btOutLook})
         ToolBar1->addWidget(b)->setObjectName(b->objectName() + QStringLiteral("Accion"));
