@@ -11,11 +11,13 @@
 #include "grids/tfbscincidencias.h"
 #include "grids/tfbscpendientes.h"
 #include "grids/ui/metagrid.h"
+#include "patients/lib01_clientes.h"
 #include "shell/tfprincipal.h"
 #include "testkit.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -200,6 +202,36 @@ private slots:
         });
         w.alFact->trigger();
         QCOMPARE(abierta, QStringLiteral("TFBscPendientes"));
+    }
+
+    void patientButtonOpensTheRowsPatientInEdit()
+    {
+        nuevoCli();
+        m_fx.datos->ZCli->field(QStringLiteral("APE")).setText(QStringLiteral("FICHA"));
+        QVERIFY(m_fx.datos->ZCli->post());
+        const int paciente = m_fx.datos->ZCli->field(QStringLiteral("ID")).asInteger();
+        const int id = documento("FV", QStringLiteral("A-1"));
+        db().exec(QStringLiteral("UPDATE VENTAS SET ORIGEN = ? WHERE ID = ?"), {paciente, id});
+        m_fx.datos->ZCli->close();
+
+        TFBscFacturasV w;
+        muestra(w);
+        QVERIFY(!w.btFicha->isEnabled()); // no patient window registered
+        int visto = 0;
+        bool enEdicion = false;
+        registraVentana(QStringLiteral("TFClientes"), [&](QWidget *parent) -> QWidget * {
+            visto = m_fx.datos->ZCli->field(QStringLiteral("ID")).asInteger();
+            enEdicion = m_fx.datos->ZCli->state() == DsState::Edit;
+            auto *d = new QDialog(parent);
+            QTimer::singleShot(0, d, &QDialog::reject);
+            return d;
+        });
+        w.aReloadExecute();
+        QVERIFY(w.btFicha->isEnabled());
+        w.btFicha->click();
+        registraVentana(QStringLiteral("TFClientes"), FabricaVentana());
+        QCOMPARE(visto, paciente);
+        QVERIFY(enEdicion);
     }
 
     void incidentDeleteIsAllOrNothing_data()
