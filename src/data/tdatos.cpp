@@ -423,7 +423,9 @@ int avanzaContador(Database &db, const QString &columna, const QVariant &id)
     // One statement reads and advances the stored counter, so two workstations never draw the
     // same number from stale copies of the settings row. When another workstation advanced it
     // meanwhile, the engine reports an update conflict once that one commits; a retry then
-    // reads the newer value.
+    // reads the newer value. Inside a caller's transaction there is no retry: the conflict has
+    // already ended that transaction, so the caller must see the error and undo its own work.
+    const bool exterior = db.inTransaction();
     QString where;
     QVariantList params;
     if (!id.isNull()) {
@@ -438,7 +440,7 @@ int avanzaContador(Database &db, const QString &columna, const QVariant &id)
             db.transaction([&] { value = db.scalar(sql, params).toInt(); });
             return value;
         } catch (const DbError &e) {
-            if (e.sqlCode() != -913 || attempt >= 50)
+            if (e.sqlCode() != -913 || attempt >= 50 || exterior)
                 throw;
             QThread::msleep(5 + 5 * (attempt % 10));
         }

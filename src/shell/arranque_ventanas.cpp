@@ -1,9 +1,54 @@
-// The windows the ribbon can open. A subsystem whose window exists adds one line here, e.g.
-//     registraVentana(QStringLiteral("TFBscClientes"), [](QWidget *) { return new TFBscClientes; });
-// Child windows are created without a parent (the frame adopts them); modal windows (TFCfg,
-// TFBscRemesa, TFTesoreria, TFEdicionGlobal) receive the main window as parent. The action of
-// a class stays disabled until its window is registered.
+// The windows the program can open by class name: the ribbon's lists, and the record windows
+// that lists, pickers and other record windows open through fabricaVentana(). Child windows are
+// created without a parent (the frame adopts them); modal windows receive their opener as
+// parent. The action of a class stays disabled until its window is registered here.
 #include "arranque.h"
 #include "tfprincipal.h"
 
-void registraVentanas() {}
+#include "grids/tfbsc_listas.h"
+#include "grids/tfbsc_ventas.h"
+#include "grids/tfbscincidencias.h"
+#include "grids/tfbscpendientes.h"
+#include "patients/tfclientes.h"
+#include "patients/tferpaciente.h"
+#include "patients/tfseguro.h"
+#include "purchasing/tfgastos.h"
+#include "purchasing/tfotros.h"
+#include "purchasing/tfproducto.h"
+#include "purchasing/tfproveedores.h"
+
+namespace {
+
+template <typename T> void lista(const char *clase)
+{
+    registraVentana(QString::fromLatin1(clase), [](QWidget *) { return new T; });
+}
+
+template <typename T> void ficha(const char *clase)
+{
+    registraVentana(QString::fromLatin1(clase), [](QWidget *p) { return new T(p); });
+}
+
+} // namespace
+
+void registraVentanas()
+{
+    lista<TFBscClientes>("TFBscClientes");
+    lista<TFBscSeguro>("TFBscSeguro");
+    lista<TFBscProveedores>("TFBscProveedores");
+    lista<TFBscProductos>("TFBscProductos");
+    lista<TFBscOtros>("TFBscOtros");
+    lista<TFBscGastos>("TFBscGastos");
+    lista<TFBscPresupuestoV>("TFBscPresupuestoV");
+    lista<TFBscFacturasV>("TFBscFacturasV");
+    lista<TFBscIncidencias>("TFBscIncidencias");
+
+    ficha<TFClientes>("TFClientes");
+    ficha<TFERPaciente>("TFERPaciente");
+    ficha<TFSeguro>("TFSeguro");
+    ficha<TFProveedores>("TFProveedores");
+    ficha<TFGastos>("TFGastos");
+    ficha<TFProducto>("TFProducto");
+    ficha<TFOtros>("TFOtros");
+    ficha<TFBscPendientes>("TFBscPendientes");
+}
