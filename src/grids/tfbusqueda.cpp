@@ -412,6 +412,14 @@ void TFBusqueda::creaDerecha()
         connect(a, &QAction::triggered, this, [this, k] { alternaPieColumna(k); });
         m_accionesPie << a;
     }
+    // Every list reaches the filter panel from its grid menu, whether or not it shows the
+    // filter summary.
+    QAction *aFiltro = new QAction(QStringLiteral("17"), this);
+    aFiltro->setObjectName(QStringLiteral("aFiltro"));
+    aFiltro->setIcon(icono("edit-find", QStyle::SP_FileDialogContentsView, this));
+    connect(aFiltro, &QAction::triggered, this, &TFBusqueda::muestraPanelFiltro);
+    smDBGridUI->menu()->addSeparator();
+    smDBGridUI->menu()->addAction(aFiltro);
     mnBusquedas = new QMenu(QStringLiteral("Búsquedas ampliadas"), this);
     mnBusquedas->setObjectName(QStringLiteral("mnBusquedas"));
     smDBGridUI->menu()->addSeparator();
@@ -470,10 +478,7 @@ void TFBusqueda::conecta()
     });
     connect(btSum, &QToolButton::clicked, this, [this] { calculaTotales(*modelo()); });
     connect(btExcel, &QToolButton::clicked, this, [this] { smDBGridUI->exportar(); });
-    connect(btFiltro, &QToolButton::clicked, this, [this] {
-        jvFiltro->show();
-        jvFiltro->raise();
-    });
+    connect(btFiltro, &QToolButton::clicked, this, &TFBusqueda::muestraPanelFiltro);
     connect(btPdf, &QToolButton::clicked, this, [this] {
         if (m_lista->isEmpty()) mensaje(buscaTraduccion(545));
         else Confirm(buscaTraduccion(546));
@@ -724,6 +729,25 @@ void TFBusqueda::ActiveSourceDataChange()
     alDel->setEnabled(filas);
     alNew->setEnabled(abierta && hayFicha);
     alReload->setEnabled(abierta);
+}
+
+bool TFBusqueda::ordenaComoTitulo(const QString &campo)
+{
+    const int c = columnaDeCampo(*modelo(), campo);
+    if (c < 0) return false;
+    modelo()->clearSortMarks();
+    // A click on the column already sorted ascending would turn it round; this one must not.
+    if (modelo()->sortField().compare(campo, Qt::CaseInsensitive) == 0 && modelo()->sortAscending())
+        modelo()->sortBy(campo, false);
+    emit smDBGridUI->view()->horizontalHeader()->sectionClicked(c);
+    return true;
+}
+
+void TFBusqueda::muestraPanelFiltro()
+{
+    if (!m_hayGrid) return;
+    jvFiltro->show();
+    jvFiltro->raise();
 }
 
 // ---------------------------------------------------------------- find

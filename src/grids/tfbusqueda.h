@@ -101,6 +101,11 @@ public:
     void alternaPieColumna(FooterKind kind);
     /// Enabling of the toolbar and action bar after every data change of the list.
     virtual void ActiveSourceDataChange();
+    /// Sorts by the column bound to a field as a click on its title would (marks cleared
+    /// first); false when no column is bound to it.
+    bool ordenaComoTitulo(const QString &campo);
+    /// Shows the floating filter panel.
+    void muestraPanelFiltro();
 
     // --- actions (the action bar) ---
     virtual void alNewExecute();

@@ -165,6 +165,11 @@ private slots:
         w->aReloadExecute();
         w->ZBusca()->first();
         QCOMPARE(actual(*w, "NOMBRE"), QStringLiteral("ANA"));
+        // A window's own initial sort is ascending whatever was there.
+        QVERIFY(w->ordenaComoTitulo(QStringLiteral("NOMBRE")));
+        QCOMPARE(w->modelo()->column(col).marca, SortMark::Ascending);
+        QCOMPARE(h->sortIndicatorSection(), col);
+        QVERIFY(!w->ordenaComoTitulo(QStringLiteral("NO_EXISTE")));
 
         // Products have a leading painted column bound to no field: clicking it sorts nothing.
         producto(QStringLiteral("B"), 1, 0);
