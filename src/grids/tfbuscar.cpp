@@ -14,7 +14,10 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -92,6 +95,7 @@ TFBuscar::TFBuscar(const QString &nombre, QWidget *parent) : QDialog(parent)
     barra->setContentsMargins(0, 0, 0, 0);
     barra->setSpacing(6);
     barra->addWidget(ToolBar);
+    barra->addWidget(pnCriterios);
     barra->addStretch(1);
     barra->addWidget(DBNavigator1);
     auto *botones = new QHBoxLayout;
@@ -102,7 +106,6 @@ TFBuscar::TFBuscar(const QString &nombre, QWidget *parent) : QDialog(parent)
     lay->setContentsMargins(8, 6, 8, 8);
     lay->setSpacing(6);
     lay->addLayout(barra);
-    lay->addWidget(pnCriterios);
     lay->addWidget(smDBGridUI, 1);
     lay->addLayout(botones);
 
@@ -436,8 +439,28 @@ void TFBuscar::setVisible(bool visible)
         FormShow();
         if (!m_colocado) {
             m_colocado = true;
-            if (!FormStorage->restaura()) centraEnPantalla(this);
+            if (!FormStorage->restaura()) {
+                ajustaAncho();
+                centraEnPantalla(this);
+            }
         }
     }
     QDialog::setVisible(visible);
+    // Positioning before the window had its size scrolled the grid sideways; the leading
+    // columns belong in sight.
+    if (visible) smDBGridUI->view()->horizontalScrollBar()->setValue(0);
+}
+
+void TFBuscar::ajustaAncho()
+{
+    // A first showing without a stored place is as wide as its columns, within the screen.
+    int ancho = 0;
+    for (const GridColumn &c : smDBGridUI->model()->columns())
+        if (c.visible) ancho += c.ancho;
+    if (ancho <= 0) return;
+    QTableView *v = smDBGridUI->view();
+    ancho += v->verticalHeader()->sizeHint().width() + v->verticalScrollBar()->sizeHint().width() + 30;
+    const QScreen *s = screen();
+    const int maximo = s ? s->availableGeometry().width() * 9 / 10 : 1200;
+    resize(qBound(width(), ancho, qMax(width(), maximo)), height());
 }

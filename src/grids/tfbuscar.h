@@ -120,6 +120,7 @@ protected:
 
 private:
     void creaLista();
+    void ajustaAncho();
     void construyeColumnas();
     void carga();
     void onSeleccion();

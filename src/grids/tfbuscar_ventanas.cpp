@@ -229,9 +229,8 @@ void TFBuscarClienteSeg::FormShow()
     QTableView *v = smDBGridUI->view();
     const auto &cols = smDBGridUI->model()->columns();
     if (!cols.isEmpty() && cols.first().campo.isEmpty()) {
-        auto *marca = findChild<MarcaClienteSeg *>();
-        if (!marca) marca = new MarcaClienteSeg(this);
-        v->setItemDelegateForColumn(0, marca);
+        if (!m_marca) m_marca = new MarcaClienteSeg(this);
+        v->setItemDelegateForColumn(0, m_marca);
     } else {
         v->setItemDelegateForColumn(0, nullptr);
     }
@@ -267,11 +266,14 @@ TFBuscarFactura::TFBuscarFactura(QWidget *parent) : TFBuscar(QStringLiteral("FBu
     JvDBOrigen = new DBLookupCombo(pnCriterios);
     JvDBOrigen->setObjectName(QStringLiteral("JvDBOrigen"));
     JvDBOrigen->setEmptyText(QStringLiteral("27"));
-    JvDBOrigen->setMinimumContentsLength(24);
+    JvDBOrigen->setMinimumContentsLength(16);
     JvDBOrigen->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbTipo = new QComboBox(pnCriterios);
     cbTipo->setObjectName(QStringLiteral("cbTipo"));
     cbTipo->addItems({QStringLiteral("277"), QStringLiteral("278"), QStringLiteral("280")});
+    // Translated at the first showing: the boxes must not keep the width of the text ids.
+    cbTipo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbFechas->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     btBusca = new QPushButton(QStringLiteral("Buscar"), pnCriterios);
     btBusca->setObjectName(QStringLiteral("btBusca"));
     btBusca->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
@@ -290,7 +292,7 @@ TFBuscarFactura::TFBuscarFactura(QWidget *parent) : TFBuscar(QStringLiteral("FBu
     lay->addWidget(cbTipo);
     lay->addWidget(btBusca);
     pnCriterios->show();
-    resize(820, 480);
+    resize(940, 500);
 
     connect(cbFechas, qOverload<int>(&QComboBox::currentIndexChanged), this, &TFBuscarFactura::cbFechasChange);
     connect(btBusca, &QPushButton::clicked, this, &TFBuscarFactura::btBuscaClick);

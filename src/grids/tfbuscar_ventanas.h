@@ -98,6 +98,9 @@ public:
 protected:
     void cargaInicial() override;
     void FormShow() override;
+
+private:
+    QStyledItemDelegate *m_marca = nullptr;
 };
 
 /// Invoices, searched by a date range, the patient and the series (the original invoice of a
