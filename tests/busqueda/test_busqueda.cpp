@@ -396,6 +396,27 @@ private slots:
         QCOMPARE(w->ZBusca()->recordCount(), filas);
     }
 
+    void productsPaintTheirCategoryColour()
+    {
+        m_fx.datos->cargaCategorias();
+        producto(QStringLiteral("A"), 1, 0, 3);
+        producto(QStringLiteral("B"), 1, 0, 12); // outside 0 to 9
+        producto(QStringLiteral("C"), 1, 0);
+        std::unique_ptr<TFBscProductos> w(abre<TFBscProductos>());
+        w->modelo()->sortBy(QStringLiteral("ARTICULO"), true);
+        w->ZBusca()->setRecNo(2); // keep the highlight off the rows looked at
+        QTableView *v = w->smDBGridUI->view();
+        const QImage img = v->viewport()->grab().toImage();
+        auto centro = [&](int row) {
+            const QRect r = v->visualRect(w->modelo()->index(row, 0));
+            return img.pixelColor(r.center());
+        };
+        QVERIFY(colorCategoria(3) != QColor(Qt::white));
+        QCOMPARE(centro(0), colorCategoria(3));
+        QCOMPARE(centro(1), QColor(Qt::white));
+        QCOMPARE(colorCategoria(QVariant()), QColor(Qt::white));
+    }
+
     void otherContactToggles_data()
     {
         QTest::addColumn<bool>("oportunidad");
@@ -529,6 +550,18 @@ private slots:
         QVERIFY(!w->btFicha->isEnabled()); // no supplier window registered
         QVERIFY(!w->btDocument->isEnabled()); // documents come later
         QVERIFY(w->alDel->isEnabled());
+
+        // The related record is the expense's supplier, shown in edit.
+        db().exec(QStringLiteral("INSERT INTO PROVEEDORES (ID, NOMBRE) VALUES (1, 'Luz y Gas')"));
+        Visto visto;
+        registraVentana(QStringLiteral("TFProveedores"), fichaFalsa(&visto, &TDatos::ZProve));
+        w->ActiveSourceDataChange();
+        QVERIFY(w->btFicha->isEnabled());
+        w->btFicha->click();
+        QCOMPARE(visto.veces, 1);
+        QCOMPARE(visto.id.toInt(), 1);
+        QCOMPARE(visto.estado, DsState::Edit);
+        registraVentana(QStringLiteral("TFProveedores"), FabricaVentana());
     }
 
     void mergeFieldPickerLabelsGroupDotField()
