@@ -464,3 +464,9 @@ void TFBuscar::ajustaAncho()
     const int maximo = s ? s->availableGeometry().width() * 9 / 10 : 1200;
     resize(qBound(width(), ancho, qMax(width(), maximo)), height());
 }
+
+TFBuscar *picker(const QString &clase, QWidget *parent)
+{
+    const FabricaVentana f = fabricaVentana(clase);
+    return f ? qobject_cast<TFBuscar *>(f(parent)) : nullptr;
+}

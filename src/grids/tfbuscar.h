@@ -11,6 +11,9 @@
 //   p->setCondicion("ACTIVO = 1");     // optional; stays until the next caller sets it
 //   if (p->exec() == QDialog::Accepted) id = p->lista()->field("ID").asInteger();
 // Multi-selection pickers: walk filasSeleccionadas() and read p->valor(row, "ARTICULO").
+// A window that may not include the members' header reaches the same kept picker through the
+// window registry: TFBuscar *p = picker("TFBuscarProveedor", this); (null when not registered;
+// never delete it).
 #include <QDialog>
 #include <QPointer>
 #include <QSet>
@@ -141,3 +144,7 @@ private:
     bool m_traducido = false;
     QString m_tituloDisenado;
 };
+
+/// The kept picker of a class through the window registry ("TFBuscarProveedor"); null when the
+/// class has no registered factory. The picker belongs to the run: callers never delete it.
+TFBuscar *picker(const QString &clase, QWidget *parent = nullptr);

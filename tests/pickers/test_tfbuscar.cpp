@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolBar>
 #include <QtTest>
 
@@ -126,6 +127,7 @@ private slots:
     void cleanup()
     {
         registraVentana(QStringLiteral("TFClientes"), FabricaVentana());
+        registraVentana(QStringLiteral("TFBuscarProveedor"), FabricaVentana());
         fx.cierra();
     }
 
@@ -168,6 +170,10 @@ private slots:
     {
         TFBuscarProveedor *p = TFBuscarProveedor::instancia();
         QCOMPARE(TFBuscarProveedor::instancia(), p);
+        QVERIFY(!picker(QStringLiteral("TFBuscarProveedor")));
+        registraVentana(QStringLiteral("TFBuscarProveedor"),
+                        [](QWidget *padre) -> QWidget * { return TFBuscarProveedor::instancia(padre); });
+        QCOMPARE(picker(QStringLiteral("TFBuscarProveedor")), p);
         db().exec(QStringLiteral("INSERT INTO PROVEEDORES (ID, CODIGO, NOMBRE) VALUES (301, '1', 'ACME')"));
         p->setClaveInicial(0);
         p->show();
@@ -213,12 +219,16 @@ private slots:
         TFBuscarClienteSeg w;
         w.setClaveInicial(202);
         w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.ToolBar->isHidden());
         QCOMPARE(actual(w, "NOMBRE"), QStringLiteral("SALUD SUR"));
-        // The leading column carries the marker: red for insurers, blue for patients.
+        // The leading column carries the marker on screen: red for insurers, blue for patients.
         QVERIFY(w.smDBGridUI->model()->column(0).campo.isEmpty());
-        QCOMPARE(w.colorMarca(w.lista()->recNo()), QColor(Qt::red));
-        QCOMPARE(w.colorMarca(0), QColor(Qt::blue));
+        QTableView *v = w.smDBGridUI->view();
+        const QImage img = v->viewport()->grab().toImage();
+        auto pixel = [&](int row) { return QColor(img.pixel(v->visualRect(v->model()->index(row, 0)).center())); };
+        QCOMPARE(pixel(w.lista()->recNo()), QColor(Qt::red));
+        QCOMPARE(pixel(0), QColor(Qt::blue));
 
         if (w.cbCli->isChecked() != cli) w.cbCli->click();
         if (w.cbSeg->isChecked() != seg) w.cbSeg->click();
