@@ -580,6 +580,8 @@ void TFBusqueda::FormShow()
     traduce(this);
     jvFiltro->refresca();
     Titulo->setText(windowTitle());
+    // Typing starts a search straight away in the lists that offer one.
+    if (!pnlBuscar->isHidden()) Search->setFocus();
 }
 
 void TFBusqueda::ponBusquedasRapidas()
