@@ -7,8 +7,10 @@
 
 #include "grids/tfbsc_listas.h"
 #include "grids/tfbsc_ventas.h"
+#include "grids/tfbsccampos.h"
 #include "grids/tfbscincidencias.h"
 #include "grids/tfbscpendientes.h"
+#include "grids/tfbuscar_ventanas.h"
 #include "patients/tfclientes.h"
 #include "patients/tferpaciente.h"
 #include "patients/tfseguro.h"
@@ -27,6 +29,12 @@ template <typename T> void lista(const char *clase)
 template <typename T> void ficha(const char *clase)
 {
     registraVentana(QString::fromLatin1(clase), [](QWidget *p) { return new T(p); });
+}
+
+/// Pickers are created once and kept; the registry hands out the kept one.
+template <typename T> void picker(const char *clase)
+{
+    registraVentana(QString::fromLatin1(clase), [](QWidget *p) -> QWidget * { return T::instancia(p); });
 }
 
 } // namespace
@@ -51,4 +59,12 @@ void registraVentanas()
     ficha<TFProducto>("TFProducto");
     ficha<TFOtros>("TFOtros");
     ficha<TFBscPendientes>("TFBscPendientes");
+    ficha<TFBscCampos>("TFBscCampos");
+
+    picker<TFBuscarCliente>("TFBuscarCliente");
+    picker<TFBuscarProveedor>("TFBuscarProveedor");
+    picker<TFBuscarArticulo>("TFBuscarArticulo");
+    picker<TFBuscarServicio>("TFBuscarServicio");
+    picker<TFBuscarClienteSeg>("TFBuscarClienteSeg");
+    picker<TFBuscarFactura>("TFBuscarFactura");
 }
