@@ -7,6 +7,8 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "lib01_clientes.h"
+#include "ui/barraformato.h"
+#include "ui/controlesficha.h"
 #include "shell/dbcheckbox.h"
 #include "shell/dbdateedit.h"
 #include "shell/dbedit.h"
@@ -47,107 +49,14 @@
 
 namespace {
 
-const QString kCli = QStringLiteral("CLIENTES");
-
-
-// At most n typed characters (the column itself may be wider, or a number).
-class Longitud : public QValidator
-{
-public:
-    Longitud(int n, QObject *parent) : QValidator(parent), m_n(n) {}
-    State validate(QString &s, int &) const override { return s.size() <= m_n ? Acceptable : Invalid; }
-
-private:
-    int m_n;
-};
-
 QColor colorWindows(int bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-// Simple pictures for the formatting bar, drawn so they look the same on every desktop.
-QIcon iconoAlineacion(int tag)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QPen(QColor(60, 60, 60), 1.5));
-    const int largos[4] = {12, 8, 12, 6};
-    for (int i = 0; i < 4; ++i) {
-        const int y = 3 + i * 3;
-        int w = tag == 3 ? 12 : largos[i];
-        int x = 2;
-        if (tag == 1) x = 14 - w;
-        if (tag == 2) x = 8 - w / 2;
-        p.drawLine(x, y, x + w, y);
-    }
-    return QIcon(pm);
-}
-
-QIcon iconoVinetas()
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 3; ++i) {
-        const int y = 3 + i * 5;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(60, 60, 60));
-        p.drawEllipse(QPointF(3, y), 1.6, 1.6);
-        p.setPen(QPen(QColor(60, 60, 60), 1.5));
-        p.drawLine(7, y, 14, y);
-    }
-    return QIcon(pm);
-}
-
-QToolButton *boton(QWidget *parent, const char *name, const QString &hint, const QIcon &icon = QIcon(),
-                   const QString &text = QString())
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    if (!icon.isNull()) b->setIcon(icon);
-    if (!text.isEmpty()) b->setText(text);
-    b->setAutoRaise(true);
-    return b;
-}
-
-QLabel *etiqueta(const QString &key, QWidget *parent)
-{
-    auto *l = new QLabel(key, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-// The "*" beside a field the metadata marks as required.
-QLabel *marca(const QString &campo, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(campo);
-    l->setProperty("tag", 1);
-    l->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
-    l->setFixedWidth(8);
-    return l;
-}
-
-QWidget *fila(QWidget *parent, std::initializer_list<QWidget *> ws, int estira = 0)
-{
-    auto *w = new QWidget(parent);
-    auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(2);
-    int i = 0;
-    for (QWidget *x : ws) {
-        x->setParent(w);
-        h->addWidget(x, i == estira ? 1 : 0);
-        ++i;
-    }
-    return w;
-}
-
 } // namespace
+
+using namespace Ficha;
 
 // ---------------------------------------------------------------------------------------------
 namespace {
@@ -427,12 +336,13 @@ void TFClientes::creaGeneral()
             }
         });
 
-    // The reference windows these buttons open are not part of the program yet.
     const QIcon ref = QIcon::fromTheme(QStringLiteral("document-open"));
     btSector = boton(grupo, "btSector", QStringLiteral("62"), ref, QStringLiteral("…"));
     btEnviado = boton(grupo, "btEnviado", QStringLiteral("2027"), ref, QStringLiteral("…"));
-    btSector->setEnabled(false);
-    btEnviado->setEnabled(false);
+    connect(btSector, &QToolButton::clicked, this,
+            [this] { eligeReferencia(QStringLiteral("TFSector"), m_cli, QStringLiteral("SECTOR"), this); });
+    connect(btEnviado, &QToolButton::clicked, this,
+            [this] { eligeReferencia(QStringLiteral("TFEnviado"), m_cli, QStringLiteral("ENVIADO_POR"), this); });
 
     dtFecNac = new DBDateEdit(m_cli, QStringLiteral("FECHANAC"), grupo);
     dtFecNac->setObjectName(QStringLiteral("dtFecNac"));
@@ -474,11 +384,7 @@ void TFClientes::creaGeneral()
     pgDomicilio = new QWidget;
     pgDomicilio->setObjectName(QStringLiteral("pgDomicilio"));
     Pag2->addTab(pgDomicilio, QStringLiteral("82"));
-    auto edit = [this](QWidget *p, const char *name, const char *campo) {
-        auto *e = new DBEdit(m_cli, QLatin1String(campo), p);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
+    auto edit = [this](QWidget *p, const char *name, const char *col) { return campo(m_cli, p, name, col); };
     DBDomicilio = edit(pgDomicilio, "DBDomicilio", "DOMICILIO");
     DBPoblacion = edit(pgDomicilio, "DBPoblacion", "POBLACION");
     DBCdPostal = edit(pgDomicilio, "DBCdPostal", "CDPOSTAL");
@@ -536,14 +442,16 @@ void TFClientes::creaGeneral()
     JvDBFPago->setListSource(d->ZFPago, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
     JvDBFPago->setEmptyText(QStringLiteral("76"));
     btFPago = boton(pgMasDatos, "btFPago", QStringLiteral("65"), ref, QStringLiteral("…"));
-    btFPago->setEnabled(false);
+    connect(btFPago, &QToolButton::clicked, this,
+            [this] { eligeReferencia(QStringLiteral("TFFormaPago"), m_cli, QStringLiteral("FORMAPAGO"), this); });
     JvDBAgente = new DBLookupCombo(pgMasDatos);
     JvDBAgente->setObjectName(QStringLiteral("JvDBAgente"));
     JvDBAgente->setDataSource(m_cli, QStringLiteral("AGENTE"));
     JvDBAgente->setListSource(d->ZAgentes, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
     JvDBAgente->setEmptyText(QStringLiteral("76"));
     btAgente = boton(pgMasDatos, "btAgente", QStringLiteral("5013"), ref, QStringLiteral("…"));
-    btAgente->setEnabled(false);
+    connect(btAgente, &QToolButton::clicked, this,
+            [this] { eligeReferencia(QStringLiteral("TFAgente"), m_cli, QStringLiteral("AGENTE"), this); });
     DBBanco = edit(pgMasDatos, "DBBanco", "BANCO");
     DBDescuento = edit(pgMasDatos, "DBDescuento", "DESCUENTO");
     DBDescuento->setValidator(new Longitud(6, DBDescuento));
@@ -608,90 +516,16 @@ void TFClientes::creaNotas()
         }
     });
 
-    // Formatting bar.
-    auto *barra = new QWidget(pgDoc);
-    auto *hf = new QHBoxLayout(barra);
-    hf->setContentsMargins(0, 0, 0, 0);
-    hf->setSpacing(2);
-    cbFuente = new QFontComboBox(barra);
-    cbFuente->setObjectName(QStringLiteral("cbFuente"));
-    cbFuente->setFocusPolicy(Qt::ClickFocus);
-    cbFuente->setMaximumWidth(220);
-    spTamano = new QSpinBox(barra);
-    spTamano->setObjectName(QStringLiteral("spTamano"));
-    spTamano->setRange(0, 96);
-    spTamano->setFocusPolicy(Qt::ClickFocus);
-    auto estilo = [barra](const char *name, const char *hint, const QString &letra, int prop) {
-        auto *b = boton(barra, name, QLatin1String(hint), QIcon(), letra);
-        b->setCheckable(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        QFont f = b->font();
-        if (prop == 1) f.setBold(true);
-        if (prop == 2) f.setItalic(true);
-        if (prop == 4) f.setUnderline(true);
-        b->setFont(f);
-        b->setFixedWidth(26);
-        return b;
-    };
-    btNegrita = estilo("btNegrita", "578", QStringLiteral("N"), 1);
-    btCursiva = estilo("btCursiva", "579", QStringLiteral("K"), 2);
-    btSubrayado = estilo("btSubrayado", "580", QStringLiteral("S"), 4);
-    auto alinea = [barra](const char *name, const char *hint, int tag) {
-        auto *b = boton(barra, name, QLatin1String(hint), iconoAlineacion(tag));
-        b->setCheckable(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setProperty("tag", tag);
-        return b;
-    };
-    btIzquierda = alinea("btIzquierda", "582", 0);
-    btDerecha = alinea("btDerecha", "584", 1);
-    btCentro = alinea("btCentro", "583", 2);
-    btJustificar = alinea("btJustificar", "585", 3);
-    auto *grAlinea = new QButtonGroup(this);
-    for (QToolButton *b : {btIzquierda, btDerecha, btCentro, btJustificar}) grAlinea->addButton(b, b->property("tag").toInt());
-    btVinetas = boton(barra, "btVinetas", QStringLiteral("586"), iconoVinetas());
-    btVinetas->setCheckable(true);
-    btVinetas->setFocusPolicy(Qt::NoFocus);
-
-    hf->addWidget(cbFuente);
-    hf->addWidget(spTamano);
-    hf->addSpacing(8);
-    for (QToolButton *b : {btNegrita, btCursiva, btSubrayado}) hf->addWidget(b);
-    hf->addSpacing(8);
-    for (QToolButton *b : {btIzquierda, btCentro, btDerecha, btJustificar}) hf->addWidget(b);
-    hf->addSpacing(8);
-    hf->addWidget(btVinetas);
-    hf->addStretch();
-
     Editor = new DBRichEdit(pgDoc);
     Editor->setObjectName(QStringLiteral("Editor"));
     m_nota = columnasNotas().first();
     Editor->setDataSource(m_cli, m_nota);
-
-    connect(cbFuente, &QFontComboBox::currentFontChanged, this, [this](const QFont &f) {
-        aplicaFormato([&f](QTextCharFormat &c) { c.setFontFamilies({f.family()}); });
-    });
-    connect(spTamano, qOverload<int>(&QSpinBox::valueChanged), this, [this](int n) {
-        if (n <= 0) return;
-        aplicaFormato([n](QTextCharFormat &c) { c.setFontPointSize(n); });
-    });
-    connect(btNegrita, &QToolButton::toggled, this, [this](bool on) {
-        aplicaFormato([on](QTextCharFormat &c) { c.setFontWeight(on ? QFont::Bold : QFont::Normal); });
-    });
-    connect(btCursiva, &QToolButton::toggled, this,
-            [this](bool on) { aplicaFormato([on](QTextCharFormat &c) { c.setFontItalic(on); }); });
-    connect(btSubrayado, &QToolButton::toggled, this,
-            [this](bool on) { aplicaFormato([on](QTextCharFormat &c) { c.setFontUnderline(on); }); });
-    connect(grAlinea, &QButtonGroup::idClicked, this, &TFClientes::aplicaAlineacion);
-    connect(btVinetas, &QToolButton::toggled, this, &TFClientes::aplicaVinetas);
-    connect(Editor, &QTextEdit::currentCharFormatChanged, this, &TFClientes::actualizaBarra);
-    connect(Editor, &QTextEdit::cursorPositionChanged, this, &TFClientes::actualizaBarra);
+    barraFormato = new BarraFormato(Editor, pgDoc);
 
     auto *v = new QVBoxLayout(pgDoc);
     v->addWidget(barraNotas);
-    v->addWidget(barra);
+    v->addWidget(barraFormato);
     v->addWidget(Editor, 1);
-    actualizaBarra();
 }
 
 void TFClientes::creaAgenda()
@@ -997,62 +831,4 @@ void TFClientes::actualizaTotales()
         partes << m->column(c).titulo + QStringLiteral(": <b>") + m->footerText(c) + QStringLiteral("</b>");
     }
     lbTotales->setText(partes.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")));
-}
-
-// ---- formatting bar
-
-void TFClientes::aplicaFormato(const std::function<void(QTextCharFormat &)> &f)
-{
-    if (m_actualizandoBarra) return;
-    QTextCharFormat c;
-    f(c);
-    Editor->mergeCurrentCharFormat(c);
-    Editor->setFocus(Qt::OtherFocusReason);
-}
-
-void TFClientes::aplicaAlineacion(int tag)
-{
-    if (m_actualizandoBarra) return;
-    static const Qt::Alignment por[4] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
-    if (tag < 0 || tag > 3) return;
-    Editor->setAlignment(por[tag] | Qt::AlignAbsolute);
-    Editor->setFocus(Qt::OtherFocusReason);
-}
-
-void TFClientes::aplicaVinetas(bool on)
-{
-    if (m_actualizandoBarra) return;
-    QTextCursor cur = Editor->textCursor();
-    cur.beginEditBlock();
-    if (on) {
-        cur.createList(QTextListFormat::ListDisc);
-    } else if (QTextList *l = cur.currentList()) {
-        QTextBlockFormat bf = cur.blockFormat();
-        l->remove(cur.block());
-        bf.setIndent(0);
-        bf.setObjectIndex(-1);
-        cur.setBlockFormat(bf);
-    }
-    cur.endEditBlock();
-    Editor->setFocus(Qt::OtherFocusReason);
-}
-
-void TFClientes::actualizaBarra()
-{
-    m_actualizandoBarra = true;
-    const QTextCharFormat c = Editor->currentCharFormat();
-    const QFont f = c.font();
-    cbFuente->setCurrentFont(f);
-    spTamano->setValue(f.pointSize() > 0 ? f.pointSize() : 0);
-    btNegrita->setChecked(f.bold());
-    btCursiva->setChecked(f.italic());
-    btSubrayado->setChecked(f.underline());
-    const Qt::Alignment a = Editor->alignment();
-    QToolButton *al = btIzquierda;
-    if (a & Qt::AlignRight) al = btDerecha;
-    else if (a & Qt::AlignHCenter) al = btCentro;
-    else if (a & Qt::AlignJustify) al = btJustificar;
-    al->setChecked(true);
-    btVinetas->setChecked(Editor->textCursor().currentList() != nullptr);
-    m_actualizandoBarra = false;
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 
+class BarraFormato;
 class DBCheckBox;
 class DBDateEdit;
 class DBEdit;
@@ -19,10 +20,7 @@ class DBRichEdit;
 class Dataset;
 class QButtonGroup;
 class QComboBox;
-class QFontComboBox;
 class QLabel;
-class QSpinBox;
-class QTextCharFormat;
 class QTableView;
 class QToolButton;
 
@@ -90,11 +88,7 @@ public:
     DBRichEdit *Editor;
     QButtonGroup *grNotas;
     QToolButton *btObs, *btAnte, *btEnf, *btExp, *btPru, *btJuicio, *btTrat, *btEvo;
-    QFontComboBox *cbFuente;
-    QSpinBox *spTamano;
-    QToolButton *btNegrita, *btCursiva, *btSubrayado;
-    QToolButton *btIzquierda, *btDerecha, *btCentro, *btJustificar;
-    QToolButton *btVinetas;
+    BarraFormato *barraFormato;
 
     // Appointments page.
     QWidget *pgAgenda;
@@ -129,15 +123,10 @@ private:
     void cargaAgenda();
     void cargaVentas();
     void actualizaTotales();
-    void actualizaBarra();
-    void aplicaFormato(const std::function<void(QTextCharFormat &)> &f);
-    void aplicaAlineacion(int tag);
-    void aplicaVinetas(bool on);
     int idPaciente() const;
 
     Dataset *m_cli;
     QHash<QString, QString> m_mascarasAgenda, m_mascarasVentas;
     QString m_nota;
     int m_grupoOrigen = 0;
-    bool m_actualizandoBarra = false;
 };

@@ -5,7 +5,6 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
-#include "grids/tfaux.h"
 #include "grids/tfbuscar.h"
 #include "grids/ui/metagrid.h"
 #include "lib01_clientes.h"
@@ -162,33 +161,7 @@ TFSeguro::~TFSeguro() = default;
 
 void TFSeguro::creaCabecera()
 {
-    auto *cab = new QFrame(this);
-    cab->setObjectName(QStringLiteral("pnCabecera"));
-    cab->setFrameShape(QFrame::StyledPanel);
-    DBNombre = new DBEdit(m_cli, QStringLiteral("NOMBRE"), cab);
-    DBNombre->setObjectName(QStringLiteral("DBNombre"));
-    DBNombre->setValidator(new Mayusculas(DBNombre));
-    DBCod = new DBEdit(m_cli, QStringLiteral("CODIGO"), cab);
-    DBCod->setObjectName(QStringLiteral("DBCod"));
-    DBCod->setReadOnly(true);
-    DBCod->setFocusPolicy(Qt::NoFocus);
-    DBCod->setMaximumWidth(110);
-    DBCod->setStyleSheet(QStringLiteral("QLineEdit { background: #e4e4e4; }"));
-    for (DBEdit *e : {DBNombre, DBCod}) {
-        QFont f = e->font();
-        f.setBold(true);
-        e->setFont(f);
-    }
-    auto *g = new QGridLayout(cab);
-    g->setContentsMargins(8, 6, 8, 6);
-    g->setHorizontalSpacing(6);
-    g->addWidget(new QLabel(QStringLiteral("51"), cab), 0, 0);
-    g->addWidget(marca(QStringLiteral("NOMBRE"), cab), 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("101"), cab), 0, 2);
-    g->addWidget(DBNombre, 1, 0, 1, 2);
-    g->addWidget(DBCod, 1, 2);
-    g->setColumnStretch(0, 1);
-    if (auto *lay = qobject_cast<QVBoxLayout *>(layout())) lay->insertWidget(0, cab);
+    cabeceraNombreCodigo(m_cli, this, DBNombre, DBCod);
 }
 
 void TFSeguro::creaGeneral()
@@ -197,19 +170,9 @@ void TFSeguro::creaGeneral()
     pgGen = new QWidget;
     pgGen->setObjectName(QStringLiteral("pgGen"));
     PageControl1->addTab(pgGen, QStringLiteral("163"));
-    auto edit = [this](QWidget *p, const char *name, const char *campo) {
-        auto *e = new DBEdit(m_cli, QLatin1String(campo), p);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    auto lookup = [this](QWidget *p, const char *name, const char *campo, Dataset *lista) {
-        auto *c = new DBLookupCombo(p);
-        c->setObjectName(QLatin1String(name));
-        c->setDataSource(m_cli, QLatin1String(campo));
-        c->setListSource(lista, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
-        c->setEmptyText(QStringLiteral("76"));
-        c->setMinimumWidth(160);
-        return c;
+    auto edit = [this](QWidget *p, const char *name, const char *col) { return campo(m_cli, p, name, col); };
+    auto lookup = [this](QWidget *p, const char *name, const char *col, Dataset *tabla) {
+        return lista(m_cli, p, name, col, tabla);
     };
 
     auto *grupo = new QGroupBox(QStringLiteral("133"), pgGen);
@@ -723,18 +686,7 @@ void TFSeguro::btOpenVentaClick()
 
 void TFSeguro::btFPagoClick()
 {
-    TFAux *aux = creaVentanaAux(QStringLiteral("TFFormaPago"), this);
-    if (!aux) return;
-    if (aux->exec() == QDialog::Accepted) {
-        Dataset *ds = aux->dataset();
-        if (ds && ds->isOpen() && ds->recNo() >= 0 && (m_cli->isEditing() || m_cli->edit())) {
-            try {
-                m_cli->field(QStringLiteral("FORMAPAGO")).setValue(ds->field(QStringLiteral("ID")).value());
-            } catch (const Abort &) {
-            }
-        }
-    }
-    delete aux;
+    Ficha::eligeReferencia(QStringLiteral("TFFormaPago"), m_cli, QStringLiteral("FORMAPAGO"), this);
 }
 
 void TFSeguro::formShow()

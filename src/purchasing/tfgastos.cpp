@@ -4,7 +4,6 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "direccion.h"
-#include "grids/tfaux.h"
 #include "grids/tfbuscar.h"
 #include "lib01_compras.h"
 #include "patients/ui/controlesficha.h"
@@ -331,34 +330,16 @@ void TFGastos::pagadoClick(bool marcado)
     refrescaPago();
 }
 
-bool TFGastos::eligeReferencia(const QString &clase, const QString &campo)
-{
-    TFAux *aux = creaVentanaAux(clase, this);
-    if (!aux) return false;
-    bool hecho = false;
-    if (aux->exec() == QDialog::Accepted) {
-        Dataset *ds = aux->dataset();
-        if (ds && ds->isOpen() && ds->recNo() >= 0 && (m_g->isEditing() || m_g->edit())) {
-            try {
-                m_g->field(campo).setValue(ds->field(QStringLiteral("ID")).value());
-                hecho = true;
-            } catch (const Abort &) {
-            }
-        }
-    }
-    delete aux;
-    refrescaPago();
-    return hecho;
-}
-
 void TFGastos::btFPagoClick()
 {
-    eligeReferencia(QStringLiteral("TFFormaPago"), QStringLiteral("FORMAPAGO"));
+    Ficha::eligeReferencia(QStringLiteral("TFFormaPago"), m_g, QStringLiteral("FORMAPAGO"), this);
+    refrescaPago();
 }
 
 void TFGastos::btTipoGastoClick()
 {
-    eligeReferencia(QStringLiteral("TFTipoGasto"), QStringLiteral("TIPO_GASTO"));
+    Ficha::eligeReferencia(QStringLiteral("TFTipoGasto"), m_g, QStringLiteral("TIPO_GASTO"), this);
+    refrescaPago();
 }
 
 void TFGastos::btProveClick()

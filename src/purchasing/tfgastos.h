@@ -75,7 +75,6 @@ private:
     void creaGeneral();
     void creaObservaciones();
     void pagadoClick(bool marcado);
-    bool eligeReferencia(const QString &clase, const QString &campo);
     void releeProveedores();
 
     Dataset *m_g;

@@ -5,9 +5,9 @@
 #include "data/reglas.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
-#include "grids/tfaux.h"
 #include "lib01_compras.h"
 #include "patients/lib01_clientes.h"
+#include "patients/ui/controlesficha.h"
 #include "shell/cinta.h"
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
@@ -32,39 +32,6 @@ namespace {
 const QString kOportunidad = QStringLiteral("ES_OPORTUNIDAD");
 const QString kContacto = QStringLiteral("ES_CONTACTO");
 
-QLabel *etiqueta(const QString &key, QWidget *parent)
-{
-    auto *l = new QLabel(key, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-// The "*" beside a field the metadata marks as required.
-QLabel *marca(const QString &campo, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(campo);
-    l->setProperty("tag", 1);
-    l->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
-    l->setFixedWidth(8);
-    return l;
-}
-
-QWidget *fila(QWidget *parent, std::initializer_list<QWidget *> ws, int estira = 0)
-{
-    auto *w = new QWidget(parent);
-    auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(2);
-    int i = 0;
-    for (QWidget *x : ws) {
-        x->setParent(w);
-        h->addWidget(x, i == estira ? 1 : 0);
-        ++i;
-    }
-    return w;
-}
-
 QToolButton *boton(QWidget *parent, const char *name, const QString &hint, const QIcon &icon,
                    const QString &text = QStringLiteral("…"))
 {
@@ -82,6 +49,12 @@ bool tieneFila(Dataset *ds)
 }
 
 } // namespace
+
+using Ficha::campo;
+using Ficha::etiqueta;
+using Ficha::fila;
+using Ficha::lista;
+using Ficha::marca;
 
 TFOtros::TFOtros(QWidget *parent) : TMyForm(parent), m_otros(Datos()->ZOtros)
 {
@@ -124,19 +97,9 @@ void TFOtros::creaGeneral()
     PageControl1->addTab(pgGen, QStringLiteral("163"));
     const QIcon ref = QIcon::fromTheme(QStringLiteral("document-open"));
 
-    auto edit = [this](QWidget *p, const char *name, const char *campo) {
-        auto *e = new DBEdit(m_otros, QLatin1String(campo), p);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    auto lookup = [this](QWidget *p, const char *name, const char *campo, Dataset *lista) {
-        auto *c = new DBLookupCombo(p);
-        c->setObjectName(QLatin1String(name));
-        c->setDataSource(m_otros, QLatin1String(campo));
-        c->setListSource(lista, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
-        c->setEmptyText(QStringLiteral("76"));
-        c->setMinimumWidth(170);
-        return c;
+    auto edit = [this](QWidget *p, const char *name, const char *col) { return campo(m_otros, p, name, col); };
+    auto lookup = [this](QWidget *p, const char *name, const char *col, Dataset *tabla) {
+        return lista(m_otros, p, name, col, tabla, 170);
     };
 
     // Identity and what the contact is to the clinic.
@@ -154,9 +117,9 @@ void TFOtros::creaGeneral()
     btSector = boton(gbPrincipal, "btSector", QStringLiteral("62"), ref);
     btFPago = boton(gbPrincipal, "btFPago", QStringLiteral("287"), ref);
     connect(btSector, &QToolButton::clicked, this,
-            [this] { eligeReferencia(QStringLiteral("TFSector"), QStringLiteral("SECTOR")); });
+            [this] { Ficha::eligeReferencia(QStringLiteral("TFSector"), m_otros, QStringLiteral("SECTOR"), this); });
     connect(btFPago, &QToolButton::clicked, this,
-            [this] { eligeReferencia(QStringLiteral("TFGrupo"), QStringLiteral("GRUPO")); });
+            [this] { Ficha::eligeReferencia(QStringLiteral("TFGrupo"), m_otros, QStringLiteral("GRUPO"), this); });
 
     Funcion = new QListWidget(gbPrincipal);
     Funcion->setObjectName(QStringLiteral("Funcion"));
@@ -205,7 +168,7 @@ void TFOtros::creaGeneral()
     JvDBPais = lookup(gbDireccion, "JvDBPais", "PAIS", d->ZPais);
     btProvincia = boton(gbDireccion, "btProvincia", QStringLiteral("57"), ref);
     connect(btProvincia, &QToolButton::clicked, this,
-            [this] { eligeReferencia(QStringLiteral("TFProvincias"), QStringLiteral("PROVINCIA")); });
+            [this] { Ficha::eligeReferencia(QStringLiteral("TFProvincias"), m_otros, QStringLiteral("PROVINCIA"), this); });
     SpeedButton1 = boton(gbDireccion, "SpeedButton1", QStringLiteral("61"),
                          TFPrincipal::imagen(QStringLiteral("imgMail")));
     // Mail leaves the program through the mail subsystem, which comes later.
@@ -438,21 +401,6 @@ void TFOtros::btProveedorClick()
 {
     vinculo(QStringLiteral("ID_PROVEEDOR"), QStringLiteral("TFProveedores"), 589, &buscaProve,
             Datos()->ZProve, &pasar_a_proveedor);
-}
-
-void TFOtros::eligeReferencia(const QString &clase, const QString &campo)
-{
-    std::unique_ptr<TFAux> w(creaVentanaAux(clase, this));
-    if (!w || w->exec() != QDialog::Accepted) return;
-    Dataset *ref = w->dataset();
-    if (!ref || !tieneFila(ref) || !tieneFila(m_otros)) return;
-    const QVariant id = ref->field(QStringLiteral("ID")).value();
-    try {
-        if (!m_otros->isEditing() && !m_otros->edit()) return;
-        m_otros->field(campo).setValue(id);
-    } catch (const std::exception &e) {
-        mensaje(QString::fromUtf8(e.what()));
-    }
 }
 
 void TFOtros::btOkClick()

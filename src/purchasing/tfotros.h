@@ -63,7 +63,6 @@ private:
     /// edit only when a value really changes); false when the row refused the edit.
     bool copiaFuncion();
     void actualizaProvincia();
-    void eligeReferencia(const QString &clase, const QString &campo);
     void btClienteClick();
     void btProveedorClick();
     /// Opens the record linked through campo in the window of clase, or offers the conversion.

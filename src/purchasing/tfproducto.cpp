@@ -3,8 +3,8 @@
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
-#include "grids/tfaux.h"
 #include "lib01_compras.h"
+#include "patients/ui/controlesficha.h"
 #include "shell/cinta.h"
 #include "shell/dbcheckbox.h"
 #include "shell/dbedit.h"
@@ -30,40 +30,6 @@
 
 namespace {
 
-QLabel *etiqueta(const QString &key, QWidget *parent)
-{
-    auto *l = new QLabel(key, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-// The "*" beside a field the metadata marks as required.
-QLabel *marca(const QString &campo, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(campo);
-    l->setProperty("tag", 1);
-    l->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
-    l->setFixedWidth(8);
-    return l;
-}
-
-QWidget *fila(QWidget *parent, std::initializer_list<QWidget *> ws, int estira = 0)
-{
-    auto *w = new QWidget(parent);
-    auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(4);
-    int i = 0;
-    for (QWidget *x : ws) {
-        x->setParent(w);
-        h->addWidget(x, i == estira ? 1 : 0);
-        ++i;
-    }
-    if (estira < 0) h->addStretch();
-    return w;
-}
-
 class DelegadoColor : public QStyledItemDelegate
 {
 public:
@@ -82,6 +48,11 @@ public:
 };
 
 } // namespace
+
+using Ficha::campo;
+using Ficha::etiqueta;
+using Ficha::fila;
+using Ficha::marca;
 
 // ---------------------------------------------------------------------------------------------
 
@@ -146,11 +117,7 @@ TFProducto::TFProducto(QWidget *parent) : TMyForm(parent), m_art(Datos()->ZArt)
     PageControl1->addTab(pgGen, QStringLiteral("163"));
 
     gbPrincipal = new QGroupBox(QStringLiteral("133"), pgGen);
-    auto edit = [this](QWidget *p, const char *name, const char *campo) {
-        auto *e = new DBEdit(m_art, QLatin1String(campo), p);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
+    auto edit = [this](QWidget *p, const char *name, const char *col) { return campo(m_art, p, name, col); };
     DBCod = edit(gbPrincipal, "DBCod", "ARTICULO");
     DBCod->setMaximumWidth(180);
     QFont negrita = DBCod->font();
@@ -354,18 +321,7 @@ bool TFProducto::compruebaCodigo()
 
 void TFProducto::btSectorClick()
 {
-    std::unique_ptr<TFAux> w(creaVentanaAux(QStringLiteral("TFFamilia"), this));
-    if (!w || w->exec() != QDialog::Accepted) return;
-    Dataset *ref = w->dataset();
-    if (!ref || !ref->isOpen() || ref->recNo() < 0) return;
-    const QVariant id = ref->field(QStringLiteral("ID")).value();
-    if (!m_art->isOpen() || m_art->recNo() < 0) return;
-    try {
-        if (!m_art->isEditing() && !m_art->edit()) return;
-        m_art->field(QStringLiteral("FAMILIA")).setValue(id);
-    } catch (const std::exception &e) {
-        mensaje(QString::fromUtf8(e.what()));
-    }
+    Ficha::eligeReferencia(QStringLiteral("TFFamilia"), m_art, QStringLiteral("FAMILIA"), this);
 }
 
 void TFProducto::btOkClick()

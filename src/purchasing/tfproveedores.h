@@ -68,7 +68,6 @@ private:
     void creaCompras();
     void actualizaPaginas();
     void paginaCambiada(int index);
-    void eligeReferencia(const QString &clase, const QString &campo);
     int idProveedor() const;
 
     Dataset *m_prove;

@@ -3,9 +3,11 @@
 // would.
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "grids/tfaux.h"
 #include "patients/lib01_clientes.h"
 #include "patients/tfclientes.h"
 #include "patients/tferpaciente.h"
+#include "patients/ui/barraformato.h"
 #include "shell/dbdateedit.h"
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
@@ -343,22 +345,62 @@ private slots:
         QTextCursor c = w.Editor->textCursor();
         c.setPosition(10); // inside "negrita"
         w.Editor->setTextCursor(c);
-        QVERIFY(w.btNegrita->isChecked());
-        QVERIFY(w.btIzquierda->isChecked());
+        QVERIFY(w.barraFormato->btNegrita->isChecked());
+        QVERIFY(w.barraFormato->btIzquierda->isChecked());
         c.setPosition(17); // inside "centrado"
         w.Editor->setTextCursor(c);
-        QVERIFY(!w.btNegrita->isChecked());
-        QVERIFY(w.btCentro->isChecked());
+        QVERIFY(!w.barraFormato->btNegrita->isChecked());
+        QVERIFY(w.barraFormato->btCentro->isChecked());
         QVERIFY(!w.Editor->isModified());
         QCOMPARE(cli()->state(), DsState::Browse);
 
         // Pressing a toggle does format the selection.
         c.select(QTextCursor::WordUnderCursor);
         w.Editor->setTextCursor(c);
-        QTest::mouseClick(w.btNegrita, Qt::LeftButton);
+        QTest::mouseClick(w.barraFormato->btNegrita, Qt::LeftButton);
         QVERIFY(w.Editor->textCursor().charFormat().font().bold());
         QCOMPARE(cli()->state(), DsState::Edit);
         w.btNo->click();
+    }
+
+    // Each reference button opens its table's window; the row chosen there lands in the field
+    // and a patient in browse goes into edit for it. Cancelling changes nothing.
+    void botonesDeReferencia_data()
+    {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<int>("id");
+        QTest::newRow("profesion") << QStringLiteral("btSector") << QStringLiteral("SECTOR") << 3;
+        QTest::newRow("enviado") << QStringLiteral("btEnviado") << QStringLiteral("ENVIADO_POR") << 2;
+        QTest::newRow("forma de pago") << QStringLiteral("btFPago") << QStringLiteral("FORMAPAGO") << 4;
+        QTest::newRow("agente") << QStringLiteral("btAgente") << QStringLiteral("AGENTE") << 2;
+    }
+    void botonesDeReferencia()
+    {
+        QFETCH(QString, boton);
+        QFETCH(QString, campo);
+        QFETCH(int, id);
+        const int paciente = pacienteGuardado(QStringLiteral("REFERENCIAS"));
+        QVERIFY(buscaCli(paciente));
+        TFClientes w;
+        w.show();
+        auto *b = w.findChild<QToolButton *>(boton);
+        QVERIFY(b && b->isEnabled());
+
+        onModal<TFAux>([](TFAux *aux) { aux->reject(); });
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(cli()->state(), DsState::Browse);
+        QVERIFY(cli()->field(campo).isNull());
+
+        onModal<TFAux>([id](TFAux *aux) {
+            QVERIFY(aux->dataset()->locate(QStringLiteral("ID"), id));
+            aux->btSelectClick();
+        });
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(cli()->state(), DsState::Edit);
+        QCOMPARE(cli()->field(campo).asInteger(), id);
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+        QCOMPARE(sql(QStringLiteral("SELECT %1 FROM CLIENTES WHERE ID = ?").arg(campo), {paciente}).toInt(), id);
     }
 
     void contadorDeHistorias_data()

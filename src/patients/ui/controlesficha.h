@@ -9,7 +9,30 @@
 #include <QWidget>
 #include <initializer_list>
 
+class Dataset;
+class DBEdit;
+class DBLookupCombo;
+class QFrame;
+
 namespace Ficha {
+
+/// An edit bound to a column of the record, named for the window's code and tests.
+DBEdit *campo(Dataset *registro, QWidget *parent, const char *name, const char *columna);
+
+/// A look-up combo on a column of the record listing a reference table by DESCRIPCION, with
+/// the "none" text when empty.
+DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const char *columna, Dataset *tabla,
+                     int ancho = 160);
+
+/// The header of a window whose record has a name and a code given by the program: the name
+/// in bold upper case with its required mark, the code read-only beside it. Placed above the
+/// pages of ventana.
+QFrame *cabeceraNombreCodigo(Dataset *registro, QWidget *ventana, DBEdit *&nombre, DBEdit *&codigo);
+
+/// A reference window (creaVentanaAux class name) shown modally over parent; on OK the record
+/// goes into edit when it is not, and campo takes the ID of the row chosen there. True when the
+/// field took it; a rule's refusal has shown its own message, anything else is said here.
+bool eligeReferencia(const QString &clase, Dataset *registro, const QString &campo, QWidget *parent);
 
 inline QToolButton *boton(QWidget *parent, const char *name, const QString &hint, const QIcon &icon = QIcon(),
                           const QString &text = QString())
@@ -41,7 +64,8 @@ inline QLabel *marca(const QString &campo, QWidget *parent)
     return l;
 }
 
-/// The controls side by side; the one at index estira takes the spare width.
+/// The controls side by side; the one at index estira takes the spare width (with a negative
+/// index they keep their own widths and the spare width stays on the right).
 inline QWidget *fila(QWidget *parent, std::initializer_list<QWidget *> ws, int estira = 0)
 {
     auto *w = new QWidget(parent);
@@ -54,6 +78,7 @@ inline QWidget *fila(QWidget *parent, std::initializer_list<QWidget *> ws, int e
         h->addWidget(x, i == estira ? 1 : 0);
         ++i;
     }
+    if (estira < 0) h->addStretch();
     return w;
 }
 
