@@ -408,29 +408,8 @@ void TFClientes::creaGeneral()
     // Mail leaves the program through the mail subsystem, which comes later.
     SpeedButton1->setEnabled(false);
 
-    auto *ga = new QGridLayout(pgDomicilio);
-    ga->setHorizontalSpacing(8);
-    ga->addWidget(etiqueta(QStringLiteral("52"), pgDomicilio), 0, 0);
-    ga->addWidget(DBDomicilio, 0, 1, 1, 3);
-    ga->addWidget(etiqueta(QStringLiteral("56"), pgDomicilio), 1, 0);
-    ga->addWidget(DBCdPostal, 1, 1, Qt::AlignLeft);
-    ga->addWidget(etiqueta(QStringLiteral("53"), pgDomicilio), 1, 2);
-    ga->addWidget(DBPoblacion, 1, 3);
-    ga->addWidget(etiqueta(QStringLiteral("57"), pgDomicilio), 2, 0);
-    ga->addWidget(JvDBProvincia, 2, 1);
-    ga->addWidget(etiqueta(QStringLiteral("253"), pgDomicilio), 2, 2);
-    ga->addWidget(fila(pgDomicilio, {JvDBPais, marca(QStringLiteral("PAIS"), pgDomicilio)}), 2, 3);
-    ga->addWidget(etiqueta(QStringLiteral("58"), pgDomicilio), 3, 0);
-    ga->addWidget(DBTelefonos, 3, 1);
-    ga->addWidget(etiqueta(QStringLiteral("60"), pgDomicilio), 3, 2);
-    ga->addWidget(DBMovil, 3, 3);
-    ga->addWidget(etiqueta(QStringLiteral("59"), pgDomicilio), 4, 0);
-    ga->addWidget(DBFax, 4, 1);
-    ga->addWidget(etiqueta(QStringLiteral("61"), pgDomicilio), 4, 2);
-    ga->addWidget(fila(pgDomicilio, {DBEmail, SpeedButton1}), 4, 3);
-    ga->setColumnStretch(1, 1);
-    ga->setColumnStretch(3, 2);
-    ga->setRowStretch(5, 1);
+    rejillaDomicilio(pgDomicilio, {DBDomicilio, DBCdPostal, DBPoblacion, JvDBProvincia, JvDBPais, DBTelefonos, DBMovil,
+                                    DBFax, DBEmail, SpeedButton1});
 
     // Payment data.
     pgMasDatos = new QWidget;

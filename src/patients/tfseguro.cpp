@@ -14,6 +14,7 @@
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/dbrichedit.h"
+#include "shell/libengine_ui.h"
 #include "shell/tfprincipal.h"
 #include "shell/validadores.h"
 #include "ui/barraformato.h"
@@ -21,7 +22,6 @@
 #include "ui/delegadopendiente.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,7 +35,6 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Ficha;
@@ -218,35 +217,11 @@ void TFSeguro::creaGeneral()
                          QIcon::fromTheme(QStringLiteral("internet-web-browser")), QStringLiteral("…"));
     connect(SpeedButton2, &QToolButton::clicked, this, [this] {
         if (!m_cli->isOpen() || m_cli->recNo() < 0) return;
-        const QString web = m_cli->field(QStringLiteral("WEB")).asString().trimmed();
-        if (!web.isEmpty()) QDesktopServices::openUrl(QUrl::fromUserInput(web));
+        abrepagina(m_cli->field(QStringLiteral("WEB")).asString());
     });
 
-    auto *ga = new QGridLayout(pgDomicilio);
-    ga->setHorizontalSpacing(8);
-    ga->addWidget(etiqueta(QStringLiteral("52"), pgDomicilio), 0, 0);
-    ga->addWidget(DBDomicilio, 0, 1, 1, 3);
-    ga->addWidget(etiqueta(QStringLiteral("56"), pgDomicilio), 1, 0);
-    ga->addWidget(DBCdPostal, 1, 1, Qt::AlignLeft);
-    ga->addWidget(etiqueta(QStringLiteral("53"), pgDomicilio), 1, 2);
-    ga->addWidget(DBPoblacion, 1, 3);
-    ga->addWidget(etiqueta(QStringLiteral("57"), pgDomicilio), 2, 0);
-    ga->addWidget(JvDBProvincia, 2, 1);
-    ga->addWidget(etiqueta(QStringLiteral("253"), pgDomicilio), 2, 2);
-    ga->addWidget(fila(pgDomicilio, {JvDBPais, marca(QStringLiteral("PAIS"), pgDomicilio)}), 2, 3);
-    ga->addWidget(etiqueta(QStringLiteral("58"), pgDomicilio), 3, 0);
-    ga->addWidget(DBTelefonos, 3, 1);
-    ga->addWidget(etiqueta(QStringLiteral("60"), pgDomicilio), 3, 2);
-    ga->addWidget(DBMovil, 3, 3);
-    ga->addWidget(etiqueta(QStringLiteral("59"), pgDomicilio), 4, 0);
-    ga->addWidget(DBFax, 4, 1);
-    ga->addWidget(etiqueta(QStringLiteral("61"), pgDomicilio), 4, 2);
-    ga->addWidget(fila(pgDomicilio, {DBEmail, SpeedButton1}), 4, 3);
-    ga->addWidget(etiqueta(QStringLiteral("166"), pgDomicilio), 5, 2);
-    ga->addWidget(fila(pgDomicilio, {DBWeb, SpeedButton2}), 5, 3);
-    ga->setColumnStretch(1, 1);
-    ga->setColumnStretch(3, 2);
-    ga->setRowStretch(6, 1);
+    rejillaDomicilio(pgDomicilio, {DBDomicilio, DBCdPostal, DBPoblacion, JvDBProvincia, JvDBPais, DBTelefonos, DBMovil,
+                                    DBFax, DBEmail, SpeedButton1, DBWeb, SpeedButton2});
 
     pgMasDatos = new QWidget;
     pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));

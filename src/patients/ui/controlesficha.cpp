@@ -34,6 +34,39 @@ DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const
     return c;
 }
 
+void rejillaDomicilio(QWidget *pagina, const ControlesDomicilio &c)
+{
+    auto *ga = new QGridLayout(pagina);
+    ga->setHorizontalSpacing(8);
+    ga->addWidget(etiqueta(QStringLiteral("52"), pagina), 0, 0);
+    ga->addWidget(c.domicilio, 0, 1, 1, 3);
+    ga->addWidget(etiqueta(QStringLiteral("56"), pagina), 1, 0);
+    ga->addWidget(c.cdPostal, 1, 1, Qt::AlignLeft);
+    ga->addWidget(etiqueta(QStringLiteral("53"), pagina), 1, 2);
+    ga->addWidget(c.poblacion, 1, 3);
+    ga->addWidget(etiqueta(QStringLiteral("57"), pagina), 2, 0);
+    ga->addWidget(c.provincia, 2, 1);
+    ga->addWidget(etiqueta(QStringLiteral("253"), pagina), 2, 2);
+    ga->addWidget(fila(pagina, {c.pais, marca(QStringLiteral("PAIS"), pagina)}), 2, 3);
+    ga->addWidget(etiqueta(QStringLiteral("58"), pagina), 3, 0);
+    ga->addWidget(c.telefonos, 3, 1);
+    ga->addWidget(etiqueta(QStringLiteral("60"), pagina), 3, 2);
+    ga->addWidget(c.movil, 3, 3);
+    ga->addWidget(etiqueta(QStringLiteral("59"), pagina), 4, 0);
+    ga->addWidget(c.fax, 4, 1);
+    ga->addWidget(etiqueta(QStringLiteral("61"), pagina), 4, 2);
+    ga->addWidget(fila(pagina, {c.email, c.botonEmail}), 4, 3);
+    int filas = 5;
+    if (c.web) {
+        ga->addWidget(etiqueta(QStringLiteral("166"), pagina), 5, 2);
+        ga->addWidget(fila(pagina, {c.web, c.botonWeb}), 5, 3);
+        ++filas;
+    }
+    ga->setColumnStretch(1, 1);
+    ga->setColumnStretch(3, 2);
+    ga->setRowStretch(filas, 1);
+}
+
 QFrame *cabeceraNombreCodigo(Dataset *registro, QWidget *ventana, DBEdit *&nombre, DBEdit *&codigo)
 {
     auto *cab = new QFrame(ventana);

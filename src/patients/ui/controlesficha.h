@@ -24,6 +24,17 @@ DBEdit *campo(Dataset *registro, QWidget *parent, const char *name, const char *
 DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const char *columna, Dataset *tabla,
                      int ancho = 160);
 
+/// The controls of the address page the patient, insurer and supplier windows share.
+struct ControlesDomicilio
+{
+    QWidget *domicilio, *cdPostal, *poblacion, *provincia, *pais;
+    QWidget *telefonos, *movil, *fax, *email, *botonEmail;
+    QWidget *web = nullptr, *botonWeb = nullptr; ///< a row of its own when given
+};
+
+/// Lays the address controls out on pagina, every window in the same places.
+void rejillaDomicilio(QWidget *pagina, const ControlesDomicilio &c);
+
 /// The header of a window whose record has a name and a code given by the program: the name
 /// in bold upper case with its required mark, the code read-only beside it. Placed above the
 /// pages of ventana.
