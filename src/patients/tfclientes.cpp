@@ -581,19 +581,12 @@ void TFClientes::creaVentas()
     m_mascarasVentas = mascarasGrid(smDBGridVentas, {{QStringLiteral("FECHA"), QStringLiteral("dd/mm/yyyy")},
                                                      {QStringLiteral("TOTAL"), QStringLiteral(",0.00")}});
     pintaColumna(smDBGridVentas, QStringLiteral("COBRADO"), pintaCobrado);
-    connect(smDBGridVentas->model(), &DatasetModel::footersChanged, this, &TFClientes::actualizaTotales);
 
     // Quotes and invoices open in their own windows, which come later.
     btOpenVenta = boton(pgVentas, "btOpenVenta", QStringLiteral("333"),
                         QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("333"));
     btOpenVenta->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btOpenVenta->setEnabled(false);
-
-    lbTotales = new QLabel(pgVentas);
-    lbTotales->setObjectName(QStringLiteral("lbTotales"));
-    lbTotales->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbTotales->setFrameShape(QFrame::StyledPanel);
-    lbTotales->setMinimumHeight(24);
 
     auto *barra = new QHBoxLayout;
     barra->addWidget(cbTipo);
@@ -602,7 +595,6 @@ void TFClientes::creaVentas()
     auto *v = new QVBoxLayout(pgVentas);
     v->addLayout(barra);
     v->addWidget(smDBGridVentas, 1);
-    v->addWidget(lbTotales);
 }
 
 int TFClientes::idPaciente() const
@@ -798,16 +790,4 @@ void TFClientes::cargaVentas()
         MostrarError(buscaTraduccion(96), e.message());
     }
     calculaTotales(*smDBGridVentas->model());
-    actualizaTotales();
-}
-
-void TFClientes::actualizaTotales()
-{
-    QStringList partes;
-    const DatasetModel *m = smDBGridVentas->model();
-    for (int c = 0; c < m->columnCount(); ++c) {
-        if (m->column(c).pie != FooterKind::Sum || !m->column(c).visible) continue;
-        partes << m->column(c).titulo + QStringLiteral(": <b>") + m->footerText(c) + QStringLiteral("</b>");
-    }
-    lbTotales->setText(partes.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")));
 }

@@ -100,7 +100,6 @@ public:
     QComboBox *cbTipo;
     MetaGrid *smDBGridVentas;
     QToolButton *btOpenVenta;
-    QLabel *lbTotales;
 
 protected:
     void btOkClick() override;
@@ -122,7 +121,6 @@ private:
     bool grabaDatosMemo();
     void cargaAgenda();
     void cargaVentas();
-    void actualizaTotales();
     int idPaciente() const;
 
     Dataset *m_cli;

@@ -3,7 +3,10 @@
 // would.
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "grids/datasetmodel.h"
+#include "grids/libengine_grids.h"
 #include "grids/tfaux.h"
+#include "grids/ui/metagrid.h"
 #include "patients/lib01_clientes.h"
 #include "patients/tfclientes.h"
 #include "patients/tferpaciente.h"
@@ -463,7 +466,8 @@ private slots:
         w.PageControl1->setCurrentWidget(w.pgVentas);
         QCOMPARE(w.cbTipo->currentIndex(), 0);
         QCOMPARE(w.smDBGridVentas->model()->rowCount(), 2);
-        QVERIFY(w.lbTotales->text().contains(QStringLiteral("150,50")));
+        const int cTot = columnaDeCampo(*w.smDBGridVentas->model(), QStringLiteral("TOTAL"));
+        QCOMPARE(w.smDBGridVentas->model()->footerText(cTot), QStringLiteral("150,50"));
         w.cbTipo->setCurrentIndex(1);
         QCOMPARE(w.smDBGridVentas->model()->rowCount(), 1);
         QCOMPARE(fx.datos->ZVentas->field(QStringLiteral("TIPO")).asString(), QStringLiteral("PV"));
