@@ -136,10 +136,7 @@ MetaGrid *creaGrid(QWidget *parent, const char *name, Dataset *ds, const QVector
     g->setDataset(ds);
     if (!g->cargaColumnas(QStringLiteral("FClientes"), false)) g->setColumns(defecto);
     g->applyLayout();
-    // Never narrower than the title, so every heading can be read.
-    QHeaderView *h = g->view()->horizontalHeader();
-    for (int i = 0; i < g->model()->columnCount(); ++i)
-        if (!h->isSectionHidden(i)) h->resizeSection(i, qMax(h->sectionSize(i), h->sectionSizeHint(i)));
+    anchoTitulos(g);
     return g;
 }
 

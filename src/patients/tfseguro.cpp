@@ -304,6 +304,7 @@ void TFSeguro::creaServicios()
                         c.campo.isEmpty();
     smDBGridServicios->setColumns(cols);
     smDBGridServicios->applyLayout();
+    anchoTitulos(smDBGridServicios);
     smDBGridServicios->view()->setItemDelegate(m_delegado);
     smDBGridServicios->view()->installEventFilter(this);
     smDBGridServicios->view()->viewport()->installEventFilter(this);
@@ -392,6 +393,7 @@ void TFSeguro::creaVentas()
         c.soloLectura = true;
     smDBGridVentas->setColumns(cols);
     smDBGridVentas->applyLayout();
+    anchoTitulos(smDBGridVentas);
     smDBGridVentas->view()->setItemDelegateForColumn(
         0, new DelegadoPendiente(z, QStringLiteral("COBRADO"), smDBGridVentas->view()));
     connect(smDBGridVentas, &MetaGrid::activated, this, [this] { btOpenVentaClick(); });

@@ -237,6 +237,7 @@ void TFProveedores::creaCompras()
     smDBGridCompras->view()->setItemDelegateForColumn(
         0, new DelegadoPendiente(z, QStringLiteral("PAGADO"), smDBGridCompras->view()));
     smDBGridCompras->applyLayout();
+    anchoTitulos(smDBGridCompras);
     auto *v = new QVBoxLayout(pgCompras);
     v->addWidget(smDBGridCompras, 1);
 

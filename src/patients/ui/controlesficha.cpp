@@ -3,13 +3,17 @@
 #include "data/dataset.h"
 #include "data/database.h"
 #include "data/mensajes.h"
+#include "grids/datasetmodel.h"
 #include "grids/tfaux.h"
+#include "grids/ui/metagrid.h"
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/validadores.h"
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -32,6 +36,13 @@ DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const
     c->setEmptyText(QStringLiteral("76"));
     c->setMinimumWidth(ancho);
     return c;
+}
+
+void anchoTitulos(MetaGrid *g)
+{
+    QHeaderView *h = g->view()->horizontalHeader();
+    for (int i = 0; i < g->model()->columnCount(); ++i)
+        if (!h->isSectionHidden(i)) h->resizeSection(i, qMax(h->sectionSize(i), h->sectionSizeHint(i)));
 }
 
 void rejillaDomicilio(QWidget *pagina, const ControlesDomicilio &c)

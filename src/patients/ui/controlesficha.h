@@ -12,6 +12,7 @@
 class Dataset;
 class DBEdit;
 class DBLookupCombo;
+class MetaGrid;
 class QFrame;
 
 namespace Ficha {
@@ -23,6 +24,10 @@ DBEdit *campo(Dataset *registro, QWidget *parent, const char *name, const char *
 /// the "none" text when empty.
 DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const char *columna, Dataset *tabla,
                      int ancho = 160);
+
+/// Widens every visible column of a record window's grid to at least its title, so every
+/// heading can be read (the stored widths were measured for another font).
+void anchoTitulos(MetaGrid *g);
 
 /// The controls of the address page the patient, insurer and supplier windows share.
 struct ControlesDomicilio
