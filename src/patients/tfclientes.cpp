@@ -382,31 +382,8 @@ void TFClientes::creaGeneral()
     pgDomicilio->setObjectName(QStringLiteral("pgDomicilio"));
     Pag2->addTab(pgDomicilio, QStringLiteral("82"));
     auto edit = [this](QWidget *p, const char *name, const char *col) { return campo(m_cli, p, name, col); };
-    DBDomicilio = edit(pgDomicilio, "DBDomicilio", "DOMICILIO");
-    DBPoblacion = edit(pgDomicilio, "DBPoblacion", "POBLACION");
-    DBCdPostal = edit(pgDomicilio, "DBCdPostal", "CDPOSTAL");
-    DBCdPostal->setMaximumWidth(90);
-    DBTelefonos = edit(pgDomicilio, "DBTelefonos", "TELEFONOS");
-    DBFax = edit(pgDomicilio, "DBFax", "FAX");
-    DBEmail = edit(pgDomicilio, "DBEmail", "EMAIL");
-    DBMovil = edit(pgDomicilio, "DBMovil", "MOVIL");
-    JvDBProvincia = new DBLookupCombo(pgDomicilio);
-    JvDBProvincia->setObjectName(QStringLiteral("JvDBProvincia"));
-    JvDBProvincia->setDataSource(m_cli, QStringLiteral("PROVINCIA"));
-    JvDBProvincia->setListSource(d->ZProvincia, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
-    JvDBProvincia->setEmptyText(QStringLiteral("76"));
-    JvDBPais = new DBLookupCombo(pgDomicilio);
-    JvDBPais->setObjectName(QStringLiteral("JvDBPais"));
-    JvDBPais->setDataSource(m_cli, QStringLiteral("PAIS"));
-    JvDBPais->setListSource(d->ZPais, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
-    JvDBPais->setEmptyText(QStringLiteral("76"));
-    SpeedButton1 = boton(pgDomicilio, "SpeedButton1", QStringLiteral("61"),
-                         TFPrincipal::imagen(QStringLiteral("imgMail")));
-    // Mail leaves the program through the mail subsystem, which comes later.
-    SpeedButton1->setEnabled(false);
-
-    rejillaDomicilio(pgDomicilio, {DBDomicilio, DBCdPostal, DBPoblacion, JvDBProvincia, JvDBPais, DBTelefonos, DBMovil,
-                                    DBFax, DBEmail, SpeedButton1});
+    paginaDomicilio(m_cli, pgDomicilio, {&DBDomicilio, &DBCdPostal, &DBPoblacion, &JvDBProvincia, &JvDBPais, &DBTelefonos,
+                                       &DBMovil, &DBFax, &DBEmail, &SpeedButton1});
 
     // Payment data.
     pgMasDatos = new QWidget;

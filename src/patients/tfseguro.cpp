@@ -14,7 +14,6 @@
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/dbrichedit.h"
-#include "shell/libengine_ui.h"
 #include "shell/tfprincipal.h"
 #include "shell/validadores.h"
 #include "ui/barraformato.h"
@@ -198,30 +197,8 @@ void TFSeguro::creaGeneral()
     pgDomicilio = new QWidget;
     pgDomicilio->setObjectName(QStringLiteral("pgDomicilio"));
     Pag2->addTab(pgDomicilio, QStringLiteral("52"));
-    DBDomicilio = edit(pgDomicilio, "DBDomicilio", "DOMICILIO");
-    DBPoblacion = edit(pgDomicilio, "DBPoblacion", "POBLACION");
-    DBCdPostal = edit(pgDomicilio, "DBCdPostal", "CDPOSTAL");
-    DBCdPostal->setMaximumWidth(90);
-    DBTelefonos = edit(pgDomicilio, "DBTelefonos", "TELEFONOS");
-    DBFax = edit(pgDomicilio, "DBFax", "FAX");
-    DBEmail = edit(pgDomicilio, "DBEmail", "EMAIL");
-    DBMovil = edit(pgDomicilio, "DBMovil", "MOVIL");
-    DBWeb = edit(pgDomicilio, "DBWeb", "WEB");
-    JvDBProvincia = lookup(pgDomicilio, "JvDBProvincia", "PROVINCIA", d->ZProvincia);
-    JvDBPais = lookup(pgDomicilio, "JvDBPais", "PAIS", d->ZPais);
-    SpeedButton1 = boton(pgDomicilio, "SpeedButton1", QStringLiteral("61"),
-                         TFPrincipal::imagen(QStringLiteral("imgMail")));
-    // Mail leaves the program through the mail subsystem, which comes later.
-    SpeedButton1->setEnabled(false);
-    SpeedButton2 = boton(pgDomicilio, "SpeedButton2", QStringLiteral("166"),
-                         QIcon::fromTheme(QStringLiteral("internet-web-browser")), QStringLiteral("…"));
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
-        if (!m_cli->isOpen() || m_cli->recNo() < 0) return;
-        abrepagina(m_cli->field(QStringLiteral("WEB")).asString());
-    });
-
-    rejillaDomicilio(pgDomicilio, {DBDomicilio, DBCdPostal, DBPoblacion, JvDBProvincia, JvDBPais, DBTelefonos, DBMovil,
-                                    DBFax, DBEmail, SpeedButton1, DBWeb, SpeedButton2});
+    paginaDomicilio(m_cli, pgDomicilio, {&DBDomicilio, &DBCdPostal, &DBPoblacion, &JvDBProvincia, &JvDBPais, &DBTelefonos,
+                                       &DBMovil, &DBFax, &DBEmail, &SpeedButton1, &DBWeb, &SpeedButton2});
 
     pgMasDatos = new QWidget;
     pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));

@@ -3,11 +3,14 @@
 #include "data/dataset.h"
 #include "data/database.h"
 #include "data/mensajes.h"
+#include "data/tdatos.h"
 #include "grids/datasetmodel.h"
 #include "grids/tfaux.h"
 #include "grids/ui/metagrid.h"
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
+#include "shell/libengine_ui.h"
+#include "shell/tfprincipal.h"
 #include "shell/validadores.h"
 
 #include <QFrame>
@@ -45,32 +48,53 @@ void anchoTitulos(MetaGrid *g)
         if (!h->isSectionHidden(i)) h->resizeSection(i, qMax(h->sectionSize(i), h->sectionSizeHint(i)));
 }
 
-void rejillaDomicilio(QWidget *pagina, const ControlesDomicilio &c)
+void paginaDomicilio(Dataset *registro, QWidget *pagina, const ControlesDomicilio &c)
 {
+    TDatos *d = Datos();
+    *c.domicilio = campo(registro, pagina, "DBDomicilio", "DOMICILIO");
+    *c.poblacion = campo(registro, pagina, "DBPoblacion", "POBLACION");
+    *c.cdPostal = campo(registro, pagina, "DBCdPostal", "CDPOSTAL");
+    (*c.cdPostal)->setMaximumWidth(90);
+    *c.telefonos = campo(registro, pagina, "DBTelefonos", "TELEFONOS");
+    *c.fax = campo(registro, pagina, "DBFax", "FAX");
+    *c.email = campo(registro, pagina, "DBEmail", "EMAIL");
+    *c.movil = campo(registro, pagina, "DBMovil", "MOVIL");
+    *c.provincia = lista(registro, pagina, "JvDBProvincia", "PROVINCIA", d->ZProvincia);
+    *c.pais = lista(registro, pagina, "JvDBPais", "PAIS", d->ZPais);
+    *c.botonEmail = boton(pagina, "SpeedButton1", QStringLiteral("61"), TFPrincipal::imagen(QStringLiteral("imgMail")));
+    (*c.botonEmail)->setEnabled(false);
+
     auto *ga = new QGridLayout(pagina);
     ga->setHorizontalSpacing(8);
     ga->addWidget(etiqueta(QStringLiteral("52"), pagina), 0, 0);
-    ga->addWidget(c.domicilio, 0, 1, 1, 3);
+    ga->addWidget(*c.domicilio, 0, 1, 1, 3);
     ga->addWidget(etiqueta(QStringLiteral("56"), pagina), 1, 0);
-    ga->addWidget(c.cdPostal, 1, 1, Qt::AlignLeft);
+    ga->addWidget(*c.cdPostal, 1, 1, Qt::AlignLeft);
     ga->addWidget(etiqueta(QStringLiteral("53"), pagina), 1, 2);
-    ga->addWidget(c.poblacion, 1, 3);
+    ga->addWidget(*c.poblacion, 1, 3);
     ga->addWidget(etiqueta(QStringLiteral("57"), pagina), 2, 0);
-    ga->addWidget(c.provincia, 2, 1);
+    ga->addWidget(*c.provincia, 2, 1);
     ga->addWidget(etiqueta(QStringLiteral("253"), pagina), 2, 2);
-    ga->addWidget(fila(pagina, {c.pais, marca(QStringLiteral("PAIS"), pagina)}), 2, 3);
+    ga->addWidget(fila(pagina, {*c.pais, marca(QStringLiteral("PAIS"), pagina)}), 2, 3);
     ga->addWidget(etiqueta(QStringLiteral("58"), pagina), 3, 0);
-    ga->addWidget(c.telefonos, 3, 1);
+    ga->addWidget(*c.telefonos, 3, 1);
     ga->addWidget(etiqueta(QStringLiteral("60"), pagina), 3, 2);
-    ga->addWidget(c.movil, 3, 3);
+    ga->addWidget(*c.movil, 3, 3);
     ga->addWidget(etiqueta(QStringLiteral("59"), pagina), 4, 0);
-    ga->addWidget(c.fax, 4, 1);
+    ga->addWidget(*c.fax, 4, 1);
     ga->addWidget(etiqueta(QStringLiteral("61"), pagina), 4, 2);
-    ga->addWidget(fila(pagina, {c.email, c.botonEmail}), 4, 3);
+    ga->addWidget(fila(pagina, {*c.email, *c.botonEmail}), 4, 3);
     int filas = 5;
     if (c.web) {
+        *c.web = campo(registro, pagina, "DBWeb", "WEB");
+        *c.botonWeb = boton(pagina, "SpeedButton2", QStringLiteral("166"),
+                            QIcon::fromTheme(QStringLiteral("internet-web-browser")), QStringLiteral("…"));
+        QObject::connect(*c.botonWeb, &QToolButton::clicked, *c.botonWeb, [registro] {
+            if (registro->isOpen() && registro->recNo() >= 0)
+                abrepagina(registro->field(QStringLiteral("WEB")).asString());
+        });
         ga->addWidget(etiqueta(QStringLiteral("166"), pagina), 5, 2);
-        ga->addWidget(fila(pagina, {c.web, c.botonWeb}), 5, 3);
+        ga->addWidget(fila(pagina, {*c.web, *c.botonWeb}), 5, 3);
         ++filas;
     }
     ga->setColumnStretch(1, 1);

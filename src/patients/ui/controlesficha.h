@@ -29,16 +29,21 @@ DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const
 /// heading can be read (the stored widths were measured for another font).
 void anchoTitulos(MetaGrid *g);
 
-/// The controls of the address page the patient, insurer and supplier windows share.
+/// Where the address page puts the controls it makes: the window's own members.
 struct ControlesDomicilio
 {
-    QWidget *domicilio, *cdPostal, *poblacion, *provincia, *pais;
-    QWidget *telefonos, *movil, *fax, *email, *botonEmail;
-    QWidget *web = nullptr, *botonWeb = nullptr; ///< a row of its own when given
+    DBEdit **domicilio, **cdPostal, **poblacion;
+    DBLookupCombo **provincia, **pais;
+    DBEdit **telefonos, **movil, **fax, **email;
+    QToolButton **botonEmail;
+    DBEdit **web = nullptr; ///< with its open button, a row of its own when given
+    QToolButton **botonWeb = nullptr;
 };
 
-/// Lays the address controls out on pagina, every window in the same places.
-void rejillaDomicilio(QWidget *pagina, const ControlesDomicilio &c);
+/// Builds the address page the patient, insurer and supplier windows share over registro's
+/// columns, every window with the same controls in the same places. Mail is a later part of
+/// the program, so its button stays disabled; the web button opens the stored address.
+void paginaDomicilio(Dataset *registro, QWidget *pagina, const ControlesDomicilio &c);
 
 /// The header of a window whose record has a name and a code given by the program: the name
 /// in bold upper case with its required mark, the code read-only beside it. Placed above the
