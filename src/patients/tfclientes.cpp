@@ -624,13 +624,7 @@ void TFClientes::formShow()
     refrescaEdad();
     PageControl1->setCurrentWidget(pgGen);
     Pag2->setCurrentWidget(pgDomicilio);
-    if (m_cli->isOpen() && !m_cli->isEmpty()) {
-        try {
-            buscaProvincias(m_cli->field(QStringLiteral("PAIS")).asString());
-        } catch (const DbError &e) {
-            MostrarError(buscaTraduccion(96), e.message());
-        }
-    }
+    provinciasDelPais(m_cli);
     m_grupoOrigen = 100;
     actualizaEstado();
     if (m_cli->isEditing()) DBNombre->setFocus(Qt::OtherFocusReason);
@@ -651,14 +645,7 @@ void TFClientes::btNoClick()
 
 void TFClientes::btNuevoClick()
 {
-    PageControl1->setCurrentWidget(pgGen);
-    try {
-        nuevoCli();
-    } catch (const DbError &e) {
-        MostrarError(buscaTraduccion(96), e.message());
-        return;
-    }
-    DBDni->setFocus(Qt::OtherFocusReason);
+    nuevoRegistro(PageControl1, pgGen, &nuevoCli, DBDni);
 }
 
 bool TFClientes::formCloseQuery()

@@ -648,13 +648,7 @@ void TFSeguro::formShow()
     TMyForm::formShow();
     PageControl1->setCurrentWidget(pgGen);
     Pag2->setCurrentWidget(pgDomicilio);
-    if (m_cli->isOpen() && m_cli->recNo() >= 0) {
-        try {
-            buscaProvincias(m_cli->field(QStringLiteral("PAIS")).asString());
-        } catch (const DbError &e) {
-            muestraError(e);
-        }
-    }
+    provinciasDelPais(m_cli);
     m_grupoOrigen = 101;
     actualizaEstado();
     if (m_cli->isEditing()) DBNombre->setFocus(Qt::OtherFocusReason);
@@ -675,14 +669,7 @@ void TFSeguro::btNoClick()
 
 void TFSeguro::btNuevoClick()
 {
-    PageControl1->setCurrentWidget(pgGen);
-    try {
-        nuevoSeg();
-    } catch (const DbError &e) {
-        muestraError(e);
-        return;
-    }
-    DBDni->setFocus(Qt::OtherFocusReason);
+    nuevoRegistro(PageControl1, pgGen, &nuevoSeg, DBDni);
 }
 
 bool TFSeguro::formCloseQuery()

@@ -397,12 +397,5 @@ void TFGastos::btNoClick()
 
 void TFGastos::btNuevoClick()
 {
-    PageControl1->setCurrentWidget(pgGen);
-    try {
-        nuevoGasto();
-    } catch (const DbError &e) {
-        MostrarError(buscaTraduccion(96), e.message());
-        return;
-    }
-    DBReferencia->setFocus(Qt::OtherFocusReason);
+    nuevoRegistro(PageControl1, pgGen, &nuevoGasto, DBReferencia);
 }

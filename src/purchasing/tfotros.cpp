@@ -55,6 +55,8 @@ using Ficha::etiqueta;
 using Ficha::fila;
 using Ficha::lista;
 using Ficha::marca;
+using Ficha::nuevoRegistro;
+using Ficha::provinciasDelPais;
 
 TFOtros::TFOtros(QWidget *parent) : TMyForm(parent), m_otros(Datos()->ZOtros)
 {
@@ -285,13 +287,7 @@ void TFOtros::formShow()
 {
     TMyForm::formShow();
     PageControl1->setCurrentWidget(pgGen);
-    if (tieneFila(m_otros)) {
-        try {
-            buscaProvincias(m_otros->field(QStringLiteral("PAIS")).asString());
-        } catch (const DbError &e) {
-            MostrarError(buscaTraduccion(96), e.message());
-        }
-    }
+    provinciasDelPais(m_otros);
     m_grupoOrigen = 300;
     muestraVinculos();
     cargaFuncion();
@@ -418,13 +414,5 @@ void TFOtros::btNoClick()
 
 void TFOtros::btNuevoClick()
 {
-    PageControl1->setCurrentWidget(pgGen);
-    try {
-        nuevoOtros();
-    } catch (const DbError &e) {
-        MostrarError(buscaTraduccion(96), e.message());
-        return;
-    }
-    cargaFuncion();
-    DBNombre->setFocus(Qt::OtherFocusReason);
+    if (nuevoRegistro(PageControl1, pgGen, &nuevoOtros, DBNombre)) cargaFuncion();
 }

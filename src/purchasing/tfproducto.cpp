@@ -53,6 +53,7 @@ using Ficha::campo;
 using Ficha::etiqueta;
 using Ficha::fila;
 using Ficha::marca;
+using Ficha::nuevoRegistro;
 
 // ---------------------------------------------------------------------------------------------
 
@@ -343,12 +344,5 @@ void TFProducto::btNoClick()
 
 void TFProducto::btNuevoClick()
 {
-    PageControl1->setCurrentWidget(pgGen);
-    try {
-        nuevoProducto();
-    } catch (const DbError &e) {
-        MostrarError(buscaTraduccion(96), e.message());
-        return;
-    }
-    DBCod->setFocus(Qt::OtherFocusReason);
+    nuevoRegistro(PageControl1, pgGen, &nuevoProducto, DBCod);
 }

@@ -283,13 +283,7 @@ void TFProveedores::formShow()
     TMyForm::formShow();
     PageControl1->setCurrentWidget(pgGen);
     Pag2->setCurrentWidget(pgDomicilio);
-    if (m_prove->isOpen() && m_prove->recNo() >= 0) {
-        try {
-            buscaProvincias(m_prove->field(QStringLiteral("PAIS")).asString());
-        } catch (const DbError &e) {
-            MostrarError(buscaTraduccion(96), e.message());
-        }
-    }
+    provinciasDelPais(m_prove);
     m_grupoOrigen = 200;
     actualizaPaginas();
     if (m_prove->state() == DsState::Insert) DBDni->setFocus(Qt::OtherFocusReason);
@@ -310,12 +304,5 @@ void TFProveedores::btNoClick()
 
 void TFProveedores::btNuevoClick()
 {
-    PageControl1->setCurrentWidget(pgGen);
-    try {
-        nuevoProve();
-    } catch (const DbError &e) {
-        MostrarError(buscaTraduccion(96), e.message());
-        return;
-    }
-    DBDni->setFocus(Qt::OtherFocusReason);
+    nuevoRegistro(PageControl1, pgGen, &nuevoProve, DBDni);
 }

@@ -3,6 +3,8 @@
 #include "data/dataset.h"
 #include "data/database.h"
 #include "data/mensajes.h"
+#include "data/reglas.h"
+#include "data/traduccion.h"
 #include "data/tdatos.h"
 #include "grids/datasetmodel.h"
 #include "grids/tfaux.h"
@@ -16,6 +18,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <memory>
@@ -39,6 +42,29 @@ DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const
     c->setEmptyText(QStringLiteral("76"));
     c->setMinimumWidth(ancho);
     return c;
+}
+
+bool nuevoRegistro(QTabWidget *paginas, QWidget *general, const std::function<void()> &nuevo, QWidget *foco)
+{
+    paginas->setCurrentWidget(general);
+    try {
+        nuevo();
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+        return false;
+    }
+    foco->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void provinciasDelPais(Dataset *registro)
+{
+    if (!registro->isOpen() || registro->recNo() < 0) return;
+    try {
+        buscaProvincias(registro->field(QStringLiteral("PAIS")).asString());
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+    }
 }
 
 void anchoTitulos(MetaGrid *g)

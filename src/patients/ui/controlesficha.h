@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QValidator>
 #include <QWidget>
+#include <functional>
 #include <initializer_list>
 
 class Dataset;
@@ -14,6 +15,7 @@ class DBEdit;
 class DBLookupCombo;
 class MetaGrid;
 class QFrame;
+class QTabWidget;
 
 namespace Ficha {
 
@@ -24,6 +26,14 @@ DBEdit *campo(Dataset *registro, QWidget *parent, const char *name, const char *
 /// the "none" text when empty.
 DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const char *columna, Dataset *tabla,
                      int ancho = 160);
+
+/// The new button of a record window: the general page comes to the front, nuevo prepares the
+/// record, the focus goes to foco. A database failure is shown and the focus stays where it was.
+bool nuevoRegistro(QTabWidget *paginas, QWidget *general, const std::function<void()> &nuevo, QWidget *foco);
+
+/// Loads the provinces of the record's country into the province list (buscaProvincias); an
+/// empty record leaves the list as it is.
+void provinciasDelPais(Dataset *registro);
 
 /// Widens every visible column of a record window's grid to at least its title, so every
 /// heading can be read (the stored widths were measured for another font).
