@@ -114,7 +114,7 @@ void paginaDomicilio(Dataset *registro, QWidget *pagina, const ControlesDomicili
     if (c.web) {
         *c.web = campo(registro, pagina, "DBWeb", "WEB");
         *c.botonWeb = boton(pagina, "SpeedButton2", QStringLiteral("166"),
-                            QIcon::fromTheme(QStringLiteral("internet-web-browser")), QStringLiteral("…"));
+                            QIcon::fromTheme(QStringLiteral("web-browser")), QStringLiteral("…"));
         QObject::connect(*c.botonWeb, &QToolButton::clicked, *c.botonWeb, [registro] {
             if (registro->isOpen() && registro->recNo() >= 0)
                 abrepagina(registro->field(QStringLiteral("WEB")).asString());
