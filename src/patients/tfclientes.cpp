@@ -509,7 +509,7 @@ void TFClientes::creaAgenda()
     btAddAgen = boton(pgAgenda, "btAddAgen", QStringLiteral("10"), QIcon::fromTheme(QStringLiteral("list-add")),
                       QStringLiteral("10"));
     btEditAgen = boton(pgAgenda, "btEditAgen", QStringLiteral("11"),
-                       QIcon::fromTheme(QStringLiteral("document-edit")), QStringLiteral("11"));
+                       QIcon::fromTheme(QStringLiteral("document-edit"), QIcon::fromTheme(QStringLiteral("document-properties"))), QStringLiteral("11"));
     btDelAgen = boton(pgAgenda, "btDelAgen", QStringLiteral("12"), QIcon::fromTheme(QStringLiteral("list-remove")),
                       QStringLiteral("12"));
     btRefreshAgen = boton(pgAgenda, "btRefreshAgen", QStringLiteral("13"),

@@ -292,18 +292,20 @@ void TFSeguro::creaServicios()
                 cierraEditor(false);
             });
 
-    auto barraBoton = [this](const char *name, const char *hint, const char *icono) {
-        auto *b = boton(pgServicios, name, QLatin1String(hint), QIcon::fromTheme(QLatin1String(icono)),
+    // The second picture stands in on desktops whose theme lacks the first.
+    auto barraBoton = [this](const char *name, const char *hint, const char *icono, const char *otro = "") {
+        auto *b = boton(pgServicios, name, QLatin1String(hint),
+                        QIcon::fromTheme(QLatin1String(icono), QIcon::fromTheme(QLatin1String(otro))),
                         QLatin1String(hint));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         return b;
     };
     btAddSer = barraBoton("btAddSer", "170", "list-add");
-    btEditSer = barraBoton("btEditSer", "171", "document-edit");
+    btEditSer = barraBoton("btEditSer", "171", "document-edit", "document-properties");
     btDelSer = barraBoton("btDelSer", "172", "list-remove");
     btRefreshSer = barraBoton("btRefreshSer", "433", "view-refresh");
-    btOkLin = barraBoton("btOkLin", "2", "dialog-ok-apply");
-    btNoLin = barraBoton("btNoLin", "4", "dialog-cancel");
+    btOkLin = barraBoton("btOkLin", "2", "dialog-ok-apply", "emblem-default");
+    btNoLin = barraBoton("btNoLin", "4", "dialog-cancel", "process-stop");
     connect(btAddSer, &QToolButton::clicked, this, &TFSeguro::btAddSerClick);
     connect(btEditSer, &QToolButton::clicked, this, &TFSeguro::btEditSerClick);
     connect(btDelSer, &QToolButton::clicked, this, &TFSeguro::btDelSerClick);

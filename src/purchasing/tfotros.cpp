@@ -244,7 +244,7 @@ void TFOtros::creaNotas()
     DBObservaciones = new DBRichEdit(m_otros, QStringLiteral("OBSERVACIONES"), pgNotas);
     DBObservaciones->setObjectName(QStringLiteral("DBObservaciones"));
     btTexto = boton(pgNotas, "btTexto", QStringLiteral("171"),
-                    QIcon::fromTheme(QStringLiteral("document-edit")), QStringLiteral("171"));
+                    QIcon::fromTheme(QStringLiteral("document-edit"), QIcon::fromTheme(QStringLiteral("document-properties"))), QStringLiteral("171"));
     btTexto->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // The rich-text editor window belongs to the mail subsystem, which comes later.
     btTexto->setEnabled(false);

@@ -168,7 +168,7 @@ void TFProveedores::creaNotas()
     barraFormato = new BarraFormato(Editor, TabSheet2);
     // The full editor window on the observations is a later part of the program.
     btTexto =
-        boton(TabSheet2, "btTexto", QStringLiteral("204"), QIcon::fromTheme(QStringLiteral("document-edit")));
+        boton(TabSheet2, "btTexto", QStringLiteral("204"), QIcon::fromTheme(QStringLiteral("document-edit"), QIcon::fromTheme(QStringLiteral("document-properties"))));
     btTexto->setEnabled(false);
     auto *h = new QHBoxLayout;
     h->addWidget(barraFormato, 1);
