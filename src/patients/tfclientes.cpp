@@ -381,7 +381,6 @@ void TFClientes::creaGeneral()
     pgDomicilio = new QWidget;
     pgDomicilio->setObjectName(QStringLiteral("pgDomicilio"));
     Pag2->addTab(pgDomicilio, QStringLiteral("82"));
-    auto edit = [this](QWidget *p, const char *name, const char *col) { return campo(m_cli, p, name, col); };
     paginaDomicilio(m_cli, pgDomicilio, {&DBDomicilio, &DBCdPostal, &DBPoblacion, &JvDBProvincia, &JvDBPais, &DBTelefonos,
                                        &DBMovil, &DBFax, &DBEmail, &SpeedButton1});
 
@@ -389,44 +388,15 @@ void TFClientes::creaGeneral()
     pgMasDatos = new QWidget;
     pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));
     Pag2->addTab(pgMasDatos, QStringLiteral("132"));
-    JvDBFPago = new DBLookupCombo(pgMasDatos);
-    JvDBFPago->setObjectName(QStringLiteral("JvDBFPago"));
-    JvDBFPago->setDataSource(m_cli, QStringLiteral("FORMAPAGO"));
-    JvDBFPago->setListSource(d->ZFPago, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
-    JvDBFPago->setEmptyText(QStringLiteral("76"));
-    btFPago = boton(pgMasDatos, "btFPago", QStringLiteral("65"), ref, QStringLiteral("…"));
+    QGridLayout *gm = paginaPago(m_cli, pgMasDatos, {&JvDBFPago, &btFPago, &DBBanco, &DBDescuento, &DBIban});
     connect(btFPago, &QToolButton::clicked, this,
             [this] { eligeReferencia(QStringLiteral("TFFormaPago"), m_cli, QStringLiteral("FORMAPAGO"), this); });
-    JvDBAgente = new DBLookupCombo(pgMasDatos);
-    JvDBAgente->setObjectName(QStringLiteral("JvDBAgente"));
-    JvDBAgente->setDataSource(m_cli, QStringLiteral("AGENTE"));
-    JvDBAgente->setListSource(d->ZAgentes, QStringLiteral("ID"), QStringLiteral("DESCRIPCION"));
-    JvDBAgente->setEmptyText(QStringLiteral("76"));
+    JvDBAgente = lista(m_cli, pgMasDatos, "JvDBAgente", "AGENTE", d->ZAgentes);
     btAgente = boton(pgMasDatos, "btAgente", QStringLiteral("5013"), ref, QStringLiteral("…"));
     connect(btAgente, &QToolButton::clicked, this,
             [this] { eligeReferencia(QStringLiteral("TFAgente"), m_cli, QStringLiteral("AGENTE"), this); });
-    DBBanco = edit(pgMasDatos, "DBBanco", "BANCO");
-    DBDescuento = edit(pgMasDatos, "DBDescuento", "DESCUENTO");
-    DBDescuento->setValidator(new Longitud(6, DBDescuento));
-    DBDescuento->setMaximumWidth(90);
-    DBIban = edit(pgMasDatos, "DBIban", "IBAN");
-    DBIban->setValidator(new Mayusculas(DBIban));
-
-    auto *gm = new QGridLayout(pgMasDatos);
-    gm->setHorizontalSpacing(8);
-    gm->addWidget(etiqueta(QStringLiteral("65"), pgMasDatos), 0, 0);
-    gm->addWidget(fila(pgMasDatos, {JvDBFPago, btFPago}), 0, 1);
-    gm->addWidget(etiqueta(QStringLiteral("167"), pgMasDatos), 0, 2);
-    gm->addWidget(DBDescuento, 0, 3, Qt::AlignLeft);
-    gm->addWidget(etiqueta(QStringLiteral("63"), pgMasDatos), 1, 0);
-    gm->addWidget(DBBanco, 1, 1);
-    gm->addWidget(etiqueta(QStringLiteral("610"), pgMasDatos), 1, 2);
-    gm->addWidget(DBIban, 1, 3);
     gm->addWidget(etiqueta(QStringLiteral("5013"), pgMasDatos), 2, 0);
     gm->addWidget(fila(pgMasDatos, {JvDBAgente, btAgente}), 2, 1);
-    gm->setColumnStretch(1, 1);
-    gm->setColumnStretch(3, 1);
-    gm->setRowStretch(3, 1);
 
     auto *v = new QVBoxLayout(pgGen);
     v->addWidget(grupo);

@@ -164,14 +164,10 @@ void TFSeguro::creaCabecera()
 
 void TFSeguro::creaGeneral()
 {
-    TDatos *d = Datos();
     pgGen = new QWidget;
     pgGen->setObjectName(QStringLiteral("pgGen"));
     PageControl1->addTab(pgGen, QStringLiteral("163"));
     auto edit = [this](QWidget *p, const char *name, const char *col) { return campo(m_cli, p, name, col); };
-    auto lookup = [this](QWidget *p, const char *name, const char *col, Dataset *tabla) {
-        return lista(m_cli, p, name, col, tabla);
-    };
 
     auto *grupo = new QGroupBox(QStringLiteral("133"), pgGen);
     DBDni = edit(grupo, "DBDni", "CIF");
@@ -203,33 +199,8 @@ void TFSeguro::creaGeneral()
     pgMasDatos = new QWidget;
     pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));
     Pag2->addTab(pgMasDatos, QStringLiteral("132"));
-    JvDBFPago = lookup(pgMasDatos, "JvDBFPago", "FORMAPAGO", d->ZFPago);
-    btFPago = boton(pgMasDatos, "btFPago", QStringLiteral("65"),
-                    QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("…"));
+    paginaPago(m_cli, pgMasDatos, {&JvDBFPago, &btFPago, &DBBanco, &DBDescuento, &DBIban});
     connect(btFPago, &QToolButton::clicked, this, &TFSeguro::btFPagoClick);
-    DBBanco = edit(pgMasDatos, "DBBanco", "BANCO");
-    DBDescuento = edit(pgMasDatos, "DBDescuento", "DESCUENTO");
-    DBDescuento->setValidator(new Longitud(6, DBDescuento));
-    DBDescuento->setMaximumWidth(90);
-    DBDescuento->setAlignment(Qt::AlignRight);
-    DBIban = edit(pgMasDatos, "DBIban", "IBAN");
-    DBIban->setValidator(new Mayusculas(DBIban));
-    // Long enough for any country's IBAN.
-    DBIban->setMaxLength(34);
-
-    auto *gm = new QGridLayout(pgMasDatos);
-    gm->setHorizontalSpacing(8);
-    gm->addWidget(etiqueta(QStringLiteral("65"), pgMasDatos), 0, 0);
-    gm->addWidget(fila(pgMasDatos, {JvDBFPago, btFPago}), 0, 1);
-    gm->addWidget(etiqueta(QStringLiteral("167"), pgMasDatos), 0, 2);
-    gm->addWidget(DBDescuento, 0, 3, Qt::AlignLeft);
-    gm->addWidget(etiqueta(QStringLiteral("63"), pgMasDatos), 1, 0);
-    gm->addWidget(DBBanco, 1, 1);
-    gm->addWidget(etiqueta(QStringLiteral("610"), pgMasDatos), 1, 2);
-    gm->addWidget(DBIban, 1, 3);
-    gm->setColumnStretch(1, 1);
-    gm->setColumnStretch(3, 1);
-    gm->setRowStretch(2, 1);
 
     auto *v = new QVBoxLayout(pgGen);
     v->addWidget(grupo);

@@ -128,6 +128,35 @@ void paginaDomicilio(Dataset *registro, QWidget *pagina, const ControlesDomicili
     ga->setRowStretch(filas, 1);
 }
 
+QGridLayout *paginaPago(Dataset *registro, QWidget *pagina, const ControlesPago &c)
+{
+    *c.formaPago = lista(registro, pagina, "JvDBFPago", "FORMAPAGO", Datos()->ZFPago);
+    *c.botonFormaPago = boton(pagina, "btFPago", QStringLiteral("65"), QIcon::fromTheme(QStringLiteral("document-open")),
+                              QStringLiteral("…"));
+    *c.banco = campo(registro, pagina, "DBBanco", "BANCO");
+    *c.descuento = campo(registro, pagina, "DBDescuento", "DESCUENTO");
+    (*c.descuento)->setValidator(new Longitud(6, *c.descuento));
+    (*c.descuento)->setMaximumWidth(90);
+    (*c.descuento)->setAlignment(Qt::AlignRight);
+    *c.iban = campo(registro, pagina, "DBIban", "IBAN");
+    (*c.iban)->setValidator(new Mayusculas(*c.iban));
+
+    auto *gm = new QGridLayout(pagina);
+    gm->setHorizontalSpacing(8);
+    gm->addWidget(etiqueta(QStringLiteral("65"), pagina), 0, 0);
+    gm->addWidget(fila(pagina, {*c.formaPago, *c.botonFormaPago}), 0, 1);
+    gm->addWidget(etiqueta(QStringLiteral("167"), pagina), 0, 2);
+    gm->addWidget(*c.descuento, 0, 3, Qt::AlignLeft);
+    gm->addWidget(etiqueta(QStringLiteral("63"), pagina), 1, 0);
+    gm->addWidget(*c.banco, 1, 1);
+    gm->addWidget(etiqueta(QStringLiteral("610"), pagina), 1, 2);
+    gm->addWidget(*c.iban, 1, 3);
+    gm->setColumnStretch(1, 1);
+    gm->setColumnStretch(3, 1);
+    gm->setRowStretch(3, 1);
+    return gm;
+}
+
 QFrame *cabeceraNombreCodigo(Dataset *registro, QWidget *ventana, DBEdit *&nombre, DBEdit *&codigo)
 {
     auto *cab = new QFrame(ventana);

@@ -15,6 +15,7 @@ class DBEdit;
 class DBLookupCombo;
 class MetaGrid;
 class QFrame;
+class QGridLayout;
 class QTabWidget;
 
 namespace Ficha {
@@ -54,6 +55,19 @@ struct ControlesDomicilio
 /// columns, every window with the same controls in the same places. Mail is a later part of
 /// the program, so its button stays disabled; the web button opens the stored address.
 void paginaDomicilio(Dataset *registro, QWidget *pagina, const ControlesDomicilio &c);
+
+/// Where the payment page puts the controls it makes: the window's own members.
+struct ControlesPago
+{
+    DBLookupCombo **formaPago;
+    QToolButton **botonFormaPago; ///< the window connects it to its payment-method handler
+    DBEdit **banco, **descuento, **iban;
+};
+
+/// Builds the payment page the patient and insurer windows share: payment method with its
+/// button, discount (at most 6 characters), bank and IBAN. Returns the page's grid, whose row 2
+/// is free for what a window adds.
+QGridLayout *paginaPago(Dataset *registro, QWidget *pagina, const ControlesPago &c);
 
 /// The header of a window whose record has a name and a code given by the program: the name
 /// in bold upper case with its required mark, the code read-only beside it. Placed above the
