@@ -9,6 +9,7 @@
 #include "lib01_clientes.h"
 #include "ui/barraformato.h"
 #include "ui/controlesficha.h"
+#include "ui/delegadopendiente.h"
 #include "shell/dbcheckbox.h"
 #include "shell/dbdateedit.h"
 #include "shell/dbedit.h"
@@ -112,18 +113,6 @@ bool pintaColor(QAbstractItemDelegate *base, QPainter *p, const QStyleOptionView
     const int n = v.toInt(&ok);
     if (!v.isNull() && ok && n >= 0 && n <= 9 && Datos()) c = colorWindows(Datos()->categoriaColor[size_t(n)]);
     p->fillRect(opt.rect.adjusted(2, 2, -2, -2), c);
-    return true;
-}
-
-// A sales document not yet collected shows the pending picture at the left of a cleared cell.
-bool pintaCobrado(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index)
-{
-    const QVariant v = valorCelda(index);
-    if (v.isNull() || v.toInt() != 0) return false;
-    p->fillRect(opt.rect, opt.state & QStyle::State_Selected ? opt.palette.highlight() : opt.palette.base());
-    const int lado = qMin(16, opt.rect.height() - 2);
-    const QPixmap pm = TFPrincipal::imagen(QStringLiteral("imgPendiente")).pixmap(lado, lado);
-    p->drawPixmap(opt.rect.left() + 2, opt.rect.top() + (opt.rect.height() - lado) / 2, pm);
     return true;
 }
 
@@ -524,7 +513,10 @@ void TFClientes::creaVentas()
                                                  {"TOTAL", "298", 90, 8}}));
     m_mascarasVentas = mascarasGrid(smDBGridVentas, {{QStringLiteral("FECHA"), QStringLiteral("dd/mm/yyyy")},
                                                      {QStringLiteral("TOTAL"), QStringLiteral(",0.00")}});
-    pintaColumna(smDBGridVentas, QStringLiteral("COBRADO"), pintaCobrado);
+    const int cCobrado = columnaDeCampo(*smDBGridVentas->model(), QStringLiteral("COBRADO"));
+    if (cCobrado >= 0)
+        smDBGridVentas->view()->setItemDelegateForColumn(
+            cCobrado, new DelegadoPendiente(Datos()->ZVentas, QStringLiteral("COBRADO"), smDBGridVentas->view()));
 
     // Quotes and invoices open in their own windows, which come later.
     btOpenVenta = boton(pgVentas, "btOpenVenta", QStringLiteral("333"),

@@ -3,10 +3,11 @@
 #include "data/dataset.h"
 #include "shell/tfprincipal.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
-DelegadoPendiente::DelegadoPendiente(Dataset *ds, const QString &campo, QObject *parent)
-    : QStyledItemDelegate(parent), m_ds(ds), m_campo(campo)
+DelegadoPendiente::DelegadoPendiente(Dataset *ds, const QString &campo, QAbstractItemView *view)
+    : QStyledItemDelegate(view), m_ds(ds), m_base(view->itemDelegate()), m_campo(campo)
 {
 }
 
@@ -23,7 +24,10 @@ bool DelegadoPendiente::pendiente(int row) const
 void DelegadoPendiente::paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const
 {
     if (!pendiente(index.row())) {
-        QStyledItemDelegate::paint(p, opt, index);
+        if (m_base && m_base != this)
+            m_base->paint(p, opt, index);
+        else
+            QStyledItemDelegate::paint(p, opt, index);
         return;
     }
     p->fillRect(opt.rect, opt.state & QStyle::State_Selected ? opt.palette.highlight() : opt.palette.base());
