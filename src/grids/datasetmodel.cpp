@@ -32,7 +32,7 @@ void DatasetModel::setDataset(Dataset *ds)
         connect(m_ds, &Dataset::recordChanged, this, &DatasetModel::onRecordChanged);
         connect(m_ds, &Dataset::scrolled, this, &DatasetModel::onScrolled);
         // A dataset that opens sorted (its design order) starts with that as the sort field, so
-        // the first click on that column turns the order round.
+        // a report previewed before any click keeps the list's order.
         if (!m_ds->orderBy().isEmpty()) m_sortField = m_ds->orderBy();
     }
     m_rows = m_ds ? m_ds->recordCount() : 0;
@@ -444,10 +444,14 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     case FlagRole:
         if (col.tipo != 3) return QVariant();
         return cellValue(row, c);
-    case Qt::TextAlignmentRole:
+    case Qt::TextAlignmentRole: {
         if (col.tipo == 3) return int(Qt::AlignCenter);
+        // One-character codes (series, kinds, marks) read best centred under their title.
+        const FieldDef *d = defOf(c);
+        if (d && d->type == QMetaType::QString && !d->isBlob && d->size == 1) return int(Qt::AlignCenter);
         if (isNumeric(c) && col.tipo != 9) return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
     case Qt::ToolTipRole:
         if (col.tipo == 15 || col.tipo == 9) {
             const QString t = cellText(row, c);

@@ -78,14 +78,7 @@ QVector<GridColumn> construyeColumnas(bool ventanaLista)
         const int cplus = (g->isOpen() && !g->isEmpty() && g->hasField(QStringLiteral("CPLUS")))
                               ? g->field(QStringLiteral("CPLUS")).asInteger()
                               : 0;
-        for (int i = 0; i < cplus; ++i) {
-            GridColumn c;
-            c.ancho = 20;
-            c.visible = true;
-            c.soloLectura = true;
-            c.fija = true;
-            out << c;
-        }
+        out = columnasFijas(cplus);
     }
     const Dataset &cg = *dm->ZColGrid;
     if (!cg.isOpen()) return out;
@@ -116,6 +109,20 @@ QVector<GridColumn> construyeColumnas(bool ventanaLista)
 }
 
 } // namespace
+
+QVector<GridColumn> columnasFijas(int cplus)
+{
+    QVector<GridColumn> out;
+    for (int i = 0; i < cplus; ++i) {
+        GridColumn c;
+        c.ancho = 20;
+        c.visible = true;
+        c.soloLectura = true;
+        c.fija = true;
+        out << c;
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------- metadata and layout
 
@@ -273,13 +280,16 @@ void quitaFiltro(DatasetModel &grid)
 
 void titleClick(DatasetModel &grid, int column)
 {
+    const bool valida = column >= 0 && column < grid.columns().size();
+    // The column's own mark decides, not the dataset's order: a list that opens in its design
+    // order (or that a window sorted without a mark) still sorts ascending on the first click.
+    const bool ascendente = valida && grid.column(column).marca == SortMark::Ascending;
     grid.clearSelection();
     grid.clearSortMarks();
-    if (column < 0 || column >= grid.columns().size()) return;
+    if (!valida) return;
     const QString campo = grid.column(column).campo;
     if (campo.isEmpty()) return;
-    const bool mismoCampo = grid.sortField().compare(campo, Qt::CaseInsensitive) == 0;
-    if (mismoCampo && grid.sortAscending()) {
+    if (ascendente) {
         grid.setSortMark(column, SortMark::Descending);
         grid.sortBy(campo, false);
     } else {

@@ -37,6 +37,9 @@ bool buscaCol(const QString &tabla, const QString &campo);
 /// Positions ZColUsrGrid on the current user's layout row of a field.
 bool buscaUsrCol(int idCampo);
 
+/// The leading columns of a grid bound to no field (CPLUS of its GRIDS row): 20 pixels wide,
+/// visible and read only.
+QVector<GridColumn> columnasFijas(int cplus);
 /// Columns of the plain builder (pickers, reference windows, sub-grids of record windows) from
 /// the layout rows in ZColGrid; titles translated.
 QVector<GridColumn> columnasPlanas();

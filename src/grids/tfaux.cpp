@@ -96,16 +96,16 @@ TFAux::TFAux(QWidget *parent) : QDialog(parent), m_delegate(new TFAuxDelegate(th
         a->setToolTip(hint);
         return a;
     };
-    nbFirst = boton(QStringLiteral("nbFirst"), QStringLiteral("|<"), QStringLiteral("Primero"));
-    nbPrior = boton(QStringLiteral("nbPrior"), QStringLiteral("<"), QStringLiteral("Anterior"));
-    nbNext = boton(QStringLiteral("nbNext"), QStringLiteral(">"), QStringLiteral("Siguiente"));
-    nbLast = boton(QStringLiteral("nbLast"), QStringLiteral(">|"), QStringLiteral("Último"));
-    nbInsert = boton(QStringLiteral("nbInsert"), QStringLiteral("+"), QStringLiteral("Insertar"));
-    nbDelete = boton(QStringLiteral("nbDelete"), QStringLiteral("−"), QStringLiteral("Borrar"));
-    nbEdit = boton(QStringLiteral("nbEdit"), QStringLiteral("▲"), QStringLiteral("Editar"));
-    nbPost = boton(QStringLiteral("nbPost"), QStringLiteral("✓"), QStringLiteral("Grabar"));
-    nbCancel = boton(QStringLiteral("nbCancel"), QStringLiteral("✗"), QStringLiteral("Cancelar"));
-    nbRefresh = boton(QStringLiteral("nbRefresh"), QStringLiteral("↻"), QStringLiteral("Refrescar"));
+    nbFirst = boton(QStringLiteral("nbFirst"), QStringLiteral("|<"), QStringLiteral("5341"));
+    nbPrior = boton(QStringLiteral("nbPrior"), QStringLiteral("<"), QStringLiteral("5342"));
+    nbNext = boton(QStringLiteral("nbNext"), QStringLiteral(">"), QStringLiteral("5343"));
+    nbLast = boton(QStringLiteral("nbLast"), QStringLiteral(">|"), QStringLiteral("5344"));
+    nbInsert = boton(QStringLiteral("nbInsert"), QStringLiteral("+"), QStringLiteral("170"));
+    nbDelete = boton(QStringLiteral("nbDelete"), QStringLiteral("−"), QStringLiteral("172"));
+    nbEdit = boton(QStringLiteral("nbEdit"), QStringLiteral("▲"), QStringLiteral("171"));
+    nbPost = boton(QStringLiteral("nbPost"), QStringLiteral("✓"), QStringLiteral("183"));
+    nbCancel = boton(QStringLiteral("nbCancel"), QStringLiteral("✗"), QStringLiteral("4"));
+    nbRefresh = boton(QStringLiteral("nbRefresh"), QStringLiteral("↻"), QStringLiteral("5340"));
 
     smDBGridUI = new MetaGrid(this);
     smDBGridUI->setFooterVisible(false);

@@ -4,6 +4,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/ui/metagrid.h"
+#include "grids/ui/pintacelda.h"
 #include "patients/lib01_clientes.h"
 #include "purchasing/lib01_compras.h"
 #include "sales/duplica.h"
@@ -48,13 +49,6 @@ DefBusqueda literal(DefBusqueda d)
     return d;
 }
 
-/// The value of a list row's field behind a grid cell.
-QVariant valorFila(const Dataset *ds, int fila, const char *campo)
-{
-    const int f = ds->fieldIndex(QLatin1String(campo));
-    return f < 0 ? QVariant() : ds->valueAt(fila, f);
-}
-
 QToolButton *conmutador(const QString &texto, const QString &hint, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
@@ -76,24 +70,6 @@ QVariant duplicaFicha()
 }
 
 } // namespace
-
-QColor colorCategoria(const QVariant &valor)
-{
-    bool ok = false;
-    const int n = valor.toInt(&ok);
-    if (valor.isNull() || !ok || n < 0 || n > 9 || !Datos()) return Qt::white;
-    const int bgr = Datos()->categoriaColor[size_t(n)];
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-void pintaPendiente(QPainter *p, const QStyleOptionViewItem &opt)
-{
-    p->fillRect(opt.rect, opt.state & QStyle::State_Selected ? opt.palette.highlight() : opt.backgroundBrush.style() != Qt::NoBrush ? opt.backgroundBrush : opt.palette.base());
-    const int lado = qMin(16, opt.rect.height() - 2);
-    const QPixmap pm = TFPrincipal::imagen(QStringLiteral("imgPendiente")).pixmap(lado, lado);
-    p->drawPixmap(opt.rect.left() + (opt.rect.width() - lado) / 2, opt.rect.top() + (opt.rect.height() - lado) / 2,
-                  pm);
-}
 
 // ---------------------------------------------------------------- patients
 
@@ -216,17 +192,7 @@ void TFBscProductos::cbActivosChange()
 
 void TFBscProductos::hazSQL()
 {
-    QString c;
-    switch (cbActivos->currentIndex()) {
-    case 0:
-        c = QStringLiteral("ACTIVO = 1");
-        break;
-    case 1:
-        c = QStringLiteral("ACTIVO = 0");
-        break;
-    default:
-        break;
-    }
+    QString c = condicionActivos();
     const int tipo = cbTipo->currentIndex();
     if (tipo == 1 || tipo == 2) {
         if (!c.isEmpty()) c += QStringLiteral(" AND ");
@@ -253,7 +219,7 @@ bool TFBscProductos::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, co
 {
     if (idx.column() != 0) return false;
     p->fillRect(opt.rect, opt.palette.base());
-    p->fillRect(opt.rect.adjusted(2, 2, -2, -2), colorCategoria(valorFila(m_lista, idx.row(), "COLOR")));
+    pintaCategoria(p, opt, valorFila(idx.row(), "COLOR"));
     return true;
 }
 
@@ -322,17 +288,7 @@ void TFBscGastos::ActiveSourceDataChange()
 
 void TFBscGastos::btFichaClick()
 {
-    if (m_lista->isEmpty()) return;
-    const FabricaVentana fab = fabricaVentana(QStringLiteral("TFProveedores"));
-    if (!fab) return;
-    bool ok = false;
-    const int origen = valorFila(m_lista, m_lista->recNo(), "ORIGEN").toInt(&ok);
-    if (!ok || !buscaProve(origen)) return;
-    Dataset *z = Datos()->ZProve;
-    if (!z->isEditing()) z->edit();
-    QWidget *w = fab(this);
-    if (auto *d = qobject_cast<QDialog *>(w)) d->exec();
-    delete w;
+    abreRelacionado(QStringLiteral("TFProveedores"), buscaProve, Datos()->ZProve);
 }
 
 QVariant TFBscGastos::duplica()
@@ -345,8 +301,8 @@ QVariant TFBscGastos::duplica()
 bool TFBscGastos::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx)
 {
     if (idx.column() != 0) return false;
-    const QVariant pagado = valorFila(m_lista, idx.row(), "PAGADO");
+    const QVariant pagado = valorFila(idx.row(), "PAGADO");
     if (pagado.isNull() || pagado.toInt() != 0) return false;
-    pintaPendiente(p, opt);
+    pintaImagen(p, opt, QStringLiteral("imgPendiente"));
     return true;
 }

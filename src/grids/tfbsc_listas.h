@@ -80,7 +80,3 @@ protected:
     bool pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) override;
 };
 
-/// Category colour of the agenda (0 to 9) as painted in list cells; white otherwise.
-QColor colorCategoria(const QVariant &valor);
-/// Paints the pending picture over a cleared cell.
-void pintaPendiente(QPainter *p, const QStyleOptionViewItem &opt);

@@ -5,6 +5,7 @@
 #include "grids/libengine_grids.h"
 #include "grids/tfbscpendientes.h"
 #include "grids/ui/metagrid.h"
+#include "grids/ui/pintacelda.h"
 #include "patients/lib01_clientes.h"
 #include "sales/lib01_ventas.h"
 #include "shell/tfprincipal.h"
@@ -84,25 +85,9 @@ void TFBscVentas::ActiveSourceDataChange()
     if (!fabricaVentana(QStringLiteral("TFClientes"))) btFicha->setEnabled(false);
 }
 
-QVariant TFBscVentas::valorFila(int fila, const char *campo) const
-{
-    const int f = m_lista->fieldIndex(QLatin1String(campo));
-    return f < 0 || fila < 0 || fila >= m_lista->recordCount() ? QVariant() : m_lista->valueAt(fila, f);
-}
-
 void TFBscVentas::btFichaClick()
 {
-    if (!m_lista->isOpen() || m_lista->isEmpty()) return;
-    const FabricaVentana fab = fabricaVentana(QStringLiteral("TFClientes"));
-    if (!fab) return;
-    bool ok = false;
-    const int origen = valorFila(m_lista->recNo(), "ORIGEN").toInt(&ok);
-    if (!ok || !buscaCli(origen)) return;
-    Dataset *z = Datos()->ZCli;
-    if (!z->isEditing()) z->edit();
-    QWidget *w = fab(this);
-    if (auto *d = qobject_cast<QDialog *>(w)) d->exec();
-    delete w;
+    abreRelacionado(QStringLiteral("TFClientes"), buscaCli, Datos()->ZCli);
 }
 
 bool TFBscVentas::borraRegistro()
@@ -131,17 +116,6 @@ bool TFBscVentas::borraRegistro()
     // Nothing of a refused document is left pending for the next one loaded.
     cancelaDatosCache(sets);
     return false;
-}
-
-void TFBscVentas::pintaImagen(QPainter *p, const QStyleOptionViewItem &opt, const QString &imagen)
-{
-    p->fillRect(opt.rect, opt.state & QStyle::State_Selected       ? opt.palette.highlight()
-                          : opt.backgroundBrush.style() != Qt::NoBrush ? opt.backgroundBrush
-                                                                       : opt.palette.base());
-    const int lado = qMin(16, opt.rect.height() - 2);
-    const QPixmap pm = TFPrincipal::imagen(imagen).pixmap(lado, lado);
-    p->drawPixmap(opt.rect.left() + (opt.rect.width() - lado) / 2, opt.rect.top() + (opt.rect.height() - lado) / 2,
-                  pm);
 }
 
 // ---------------------------------------------------------------- quotes
@@ -174,13 +148,7 @@ TFBscFacturasV::TFBscFacturasV(QWidget *parent)
 void TFBscFacturasV::FormShow()
 {
     TFBscVentas::FormShow();
-    DatasetModel *m = modelo();
-    m->clearSortMarks();
-    const int c = columnaDeCampo(*m, QStringLiteral("NUMDOCU"));
-    if (c >= 0) {
-        m->setSortMark(c, SortMark::Ascending);
-        m->sortBy(QStringLiteral("NUMDOCU"), true);
-    }
+    ordenaComoTitulo(QStringLiteral("NUMDOCU"));
 }
 
 void TFBscFacturasV::alFactExecute()

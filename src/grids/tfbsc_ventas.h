@@ -19,9 +19,6 @@ public:
 
 protected:
     bool borraRegistro() override;
-    /// Pending picture over a cleared cell, document picture likewise.
-    static void pintaImagen(QPainter *p, const QStyleOptionViewItem &opt, const QString &imagen);
-    QVariant valorFila(int fila, const char *campo) const;
 
 private:
     Dataset *m_lineas;

@@ -7,6 +7,7 @@
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
+#include "grids/ui/pintacelda.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -113,15 +114,6 @@ QColor TFBscIncidencias::colorFila(bool cerrada)
     return cerrada ? QColor(203, 218, 215) : QColor(255, 225, 225);
 }
 
-QColor TFBscIncidencias::colorCategoria(const QVariant &valor)
-{
-    bool ok = false;
-    const int n = valor.toInt(&ok);
-    if (valor.isNull() || !ok || n < 0 || n > 9 || !Datos()) return Qt::black;
-    const int bgr = Datos()->categoriaColor[size_t(n)];
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
 bool TFBscIncidencias::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx)
 {
     const int row = idx.row();
@@ -136,8 +128,8 @@ bool TFBscIncidencias::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, 
         o.text.clear();
         if (!marcada) o.backgroundBrush = colorFila(cerrada);
         st->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
-        const int f = m_lista->fieldIndex(QStringLiteral("CATEGORIA"));
-        p->fillRect(opt.rect.adjusted(2, 2, -2, -2), colorCategoria(f < 0 ? QVariant() : m_lista->valueAt(row, f)));
+        // An unknown category is black here, unlike the white of products and appointments.
+        pintaCategoria(p, opt, valorFila(row, "CATEGORIA"), Qt::black);
         return true;
     }
     // Ticks of yes/no columns are the grid's own drawing.

@@ -16,8 +16,6 @@ public:
 
     /// Background of a row that is neither ticked nor current.
     static QColor colorFila(bool cerrada);
-    /// Colour of the category cell: the agenda colour of 0 to 9, black otherwise.
-    static QColor colorCategoria(const QVariant &valor);
 
 protected:
     bool pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) override;

@@ -5,6 +5,7 @@
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
+#include "grids/ui/pintacelda.h"
 #include "shell/formplacement.h"
 #include "shell/tfprincipal.h"
 #include "shell/traduce.h"
@@ -24,11 +25,6 @@ constexpr int kAnchoColor = 20;
 // Shares of the columns after the colour cell: date, start, end, description, patient,
 // service, total (the insurer's total takes the same share, only one of them is shown).
 constexpr int kPorcentajes[] = {13, 6, 6, 21, 21, 21, 10, 10};
-
-QColor colorWindows(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 
 // The colour cell and the insurer's total in red; ticked rows keep the grid's tint.
 class DelegadoPendientes : public QStyledItemDelegate
@@ -53,12 +49,7 @@ protected:
         QStyledItemDelegate::paint(p, option, idx);
         if (!m_color) return;
         const auto *m = qobject_cast<const DatasetModel *>(idx.model());
-        const QVariant v = m ? m->cellValue(idx.row(), idx.column()) : QVariant();
-        bool ok = false;
-        const int n = v.toInt(&ok);
-        QColor c = Qt::white;
-        if (!v.isNull() && ok && n >= 0 && n <= 9 && Datos()) c = colorWindows(Datos()->categoriaColor[size_t(n)]);
-        p->fillRect(option.rect.adjusted(2, 2, -2, -2), c);
+        pintaCategoria(p, option, m ? m->cellValue(idx.row(), idx.column()) : QVariant());
     }
 
 private:
@@ -314,14 +305,18 @@ QVector<int> TFBscPendientes::anchosColumnas(int anchoGrid, int anchoColor)
 void TFBscPendientes::formResize()
 {
     for (MetaGrid *g : {smDBGridCli, smDBGridSeg})
-        g->view()->horizontalHeader()->resizeSection(0, qMax(40, PageControl1->width() - 35));
+        // Never wider than the view leaves, so the one column needs no horizontal scroll bar.
+        g->view()->horizontalHeader()->resizeSection(
+            0, qMax(40, qMin(PageControl1->width() - 35, g->view()->viewport()->width())));
     // The 27 pixels the rule keeps for the row indicator and the scroll bar are the view's own
     // here (the tick column is wider), so the rule is applied to what the view leaves.
     QTableView *v = smDBGridUI->view();
     QHeaderView *h = v->horizontalHeader();
     const QVector<int> anchos = anchosColumnas(v->viewport()->width() + 27, h->sectionSize(0));
     const int hora = h->fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 10;
-    for (int i = 0; i < anchos.size(); ++i) h->resizeSection(i + 1, qMax(i == 1 || i == 2 ? hora : 20, anchos[i]));
+    const int fecha = h->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 10;
+    for (int i = 0; i < anchos.size(); ++i)
+        h->resizeSection(i + 1, qMax(i == 0 ? fecha : i == 1 || i == 2 ? hora : 20, anchos[i]));
 }
 
 void TFBscPendientes::resizeEvent(QResizeEvent *e)

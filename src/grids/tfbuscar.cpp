@@ -59,20 +59,20 @@ TFBuscar::TFBuscar(const QString &nombre, QWidget *parent) : QDialog(parent)
                    QStringLiteral("172"));
     ToolBar->addSeparator();
     btRefresh = accion(ToolBar, "btRefresh", icono(this, "view-refresh", QStyle::SP_BrowserReload),
-                       QStringLiteral("Refrescar"), QStringLiteral("Refrescar"));
+                       QStringLiteral("5340"), QStringLiteral("5340"));
 
     DBNavigator1 = new QToolBar(this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     DBNavigator1->setIconSize(QSize(16, 16));
     nbFirst = accion(DBNavigator1, "nbFirst", icono(this, "go-first", QStyle::SP_MediaSkipBackward),
-                     QStringLiteral("Primero"), QStringLiteral("Primero"));
+                     QStringLiteral("5341"), QStringLiteral("5341"));
     nbPrior = accion(DBNavigator1, "nbPrior", icono(this, "go-previous", QStyle::SP_MediaSeekBackward),
-                     QStringLiteral("Anterior"), QStringLiteral("Anterior"));
+                     QStringLiteral("5342"), QStringLiteral("5342"));
     nbNext = accion(DBNavigator1, "nbNext", icono(this, "go-next", QStyle::SP_MediaSeekForward),
-                    QStringLiteral("Siguiente"), QStringLiteral("Siguiente"));
+                    QStringLiteral("5343"), QStringLiteral("5343"));
     nbLast = accion(DBNavigator1, "nbLast", icono(this, "go-last", QStyle::SP_MediaSkipForward),
-                    QStringLiteral("Último"), QStringLiteral("Último"));
+                    QStringLiteral("5344"), QStringLiteral("5344"));
 
     pnCriterios = new QWidget(this);
     pnCriterios->setObjectName(QStringLiteral("pnCriterios"));
@@ -213,15 +213,7 @@ void TFBuscar::construyeColumnas()
     m_vista = zg->field(QStringLiteral("VISTA")).asString().trimmed();
     const int cplus = zg->field(QStringLiteral("CPLUS")).asInteger();
     if (cplus > 0) {
-        QVector<GridColumn> cols;
-        for (int i = 0; i < cplus; ++i) {
-            GridColumn c;
-            c.ancho = 20;
-            c.visible = true;
-            c.soloLectura = true;
-            c.fija = true;
-            cols << c;
-        }
+        QVector<GridColumn> cols = columnasFijas(cplus);
         cols += g->model()->columns();
         g->setColumns(cols);
     }

@@ -274,7 +274,7 @@ TFBuscarFactura::TFBuscarFactura(QWidget *parent) : TFBuscar(QStringLiteral("FBu
     // Translated at the first showing: the boxes must not keep the width of the text ids.
     cbTipo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbFechas->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    btBusca = new QPushButton(QStringLiteral("Buscar"), pnCriterios);
+    btBusca = new QPushButton(QStringLiteral("16"), pnCriterios);
     btBusca->setObjectName(QStringLiteral("btBusca"));
     btBusca->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
     btBusca->setAutoDefault(false);

@@ -689,6 +689,27 @@ QVariant TFBusqueda::claveFila(int fila) const
     return m_lista->valueAt(fila, f);
 }
 
+void TFBusqueda::abreRelacionado(const QString &clase, bool (*busca)(int), Dataset *cursor)
+{
+    if (!m_lista->isOpen() || m_lista->isEmpty()) return;
+    const FabricaVentana fab = fabricaVentana(clase);
+    if (!fab) return;
+    bool ok = false;
+    const int origen = valorFila(m_lista->recNo(), "ORIGEN").toInt(&ok);
+    if (!ok || !busca(origen)) return;
+    if (!cursor->isEditing()) cursor->edit();
+    QWidget *w = fab(this);
+    if (auto *d = qobject_cast<QDialog *>(w)) d->exec();
+    delete w;
+}
+
+QVariant TFBusqueda::valorFila(int fila, const char *campo) const
+{
+    const int f = m_lista->fieldIndex(QLatin1String(campo));
+    if (f < 0 || fila < 0 || fila >= m_lista->recordCount()) return QVariant();
+    return m_lista->valueAt(fila, f);
+}
+
 bool TFBusqueda::irAClave(const QVariant &clave)
 {
     if (clave.isNull() || !m_lista->isOpen() || !m_lista->hasField(m_def.clave)) return false;
@@ -703,18 +724,21 @@ bool TFBusqueda::irAClave(const QVariant &clave)
     return false;
 }
 
-void TFBusqueda::cbActivosChange()
+QString TFBusqueda::condicionActivos() const
 {
     switch (cbActivos->currentIndex()) {
     case 0:
-        m_condicion = QStringLiteral("ACTIVO = 1");
-        break;
+        return QStringLiteral("ACTIVO = 1");
     case 1:
-        m_condicion = QStringLiteral("ACTIVO = 0");
-        break;
+        return QStringLiteral("ACTIVO = 0");
     default:
-        m_condicion.clear();
+        return QString();
     }
+}
+
+void TFBusqueda::cbActivosChange()
+{
+    m_condicion = condicionActivos();
     recargaLista();
 }
 
@@ -738,9 +762,6 @@ bool TFBusqueda::ordenaComoTitulo(const QString &campo)
     const int c = columnaDeCampo(*modelo(), campo);
     if (c < 0) return false;
     modelo()->clearSortMarks();
-    // A click on the column already sorted ascending would turn it round; this one must not.
-    if (modelo()->sortField().compare(campo, Qt::CaseInsensitive) == 0 && modelo()->sortAscending())
-        modelo()->sortBy(campo, false);
     emit smDBGridUI->view()->horizontalHeader()->sectionClicked(c);
     return true;
 }

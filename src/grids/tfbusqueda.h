@@ -171,6 +171,13 @@ protected:
     virtual bool muestraFicha();
     /// The key of a list row (list order), null when out of range.
     QVariant claveFila(int fila) const;
+    /// A field of a list row (list order), null when the row or the field is not there.
+    QVariant valorFila(int fila, const char *campo) const;
+    /// The active selector's condition: "ACTIVO = 1", "ACTIVO = 0" or none.
+    QString condicionActivos() const;
+    /// The related record of the current row (the record whose ID is its ORIGEN): loaded into
+    /// its cursor by busca, put into edit and shown modally in the window registered for clase.
+    void abreRelacionado(const QString &clase, bool (*busca)(int), Dataset *cursor);
     /// Goes to the list row whose key column holds the value.
     bool irAClave(const QVariant &clave);
     /// Section visibility chosen by a subclass at construction.

@@ -9,6 +9,7 @@
 #include "grids/tfbsccampos.h"
 #include "grids/tffiltro.h"
 #include "grids/ui/metagrid.h"
+#include "grids/ui/pintacelda.h"
 #include "sales/duplica.h"
 #include "shell/tfprincipal.h"
 #include "testkit.h"

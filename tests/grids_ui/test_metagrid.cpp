@@ -321,6 +321,34 @@ private slots:
         QVERIFY(sorted(false));
     }
 
+    void primerClicAscendenteYCodigosCentrados()
+    {
+        // A list that opens in its design order: the first click on that column still sorts
+        // ascending, and one-character codes sit centred.
+        Dataset ds(&db(), QStringLiteral("ZOrdenado"));
+        ds.setSql(QStringLiteral("SELECT * FROM CLIENTES"));
+        ds.setOrderBy(QStringLiteral("NOMBRE"));
+        ds.setReadOnly(true);
+        ds.open();
+        QVERIFY(ds.recordCount() > 2);
+        DatasetModel m;
+        m.setDataset(&ds);
+        GridColumn nombre, sexo;
+        nombre.campo = QStringLiteral("NOMBRE");
+        sexo.campo = QStringLiteral("SEXO");
+        m.setColumns({nombre, sexo});
+        titleClick(m, 0);
+        QCOMPARE(m.column(0).marca, SortMark::Ascending);
+        QVERIFY(m.sortAscending());
+        const int f = ds.fieldIndex(QStringLiteral("NOMBRE"));
+        QVERIFY(compareValues(ds.valueAt(0, f), ds.valueAt(ds.recordCount() - 1, f)) <= 0);
+        titleClick(m, 0);
+        QCOMPARE(m.column(0).marca, SortMark::Descending);
+        QVERIFY(compareValues(ds.valueAt(0, f), ds.valueAt(ds.recordCount() - 1, f)) >= 0);
+        QCOMPARE(m.index(0, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QVERIFY(m.index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignLeft);
+    }
+
     void clavesDeOrdenComoLaColacion()
     {
         // A long list is sorted on byte keys; they must order exactly as texts compare.

@@ -11,6 +11,7 @@
 #include "grids/tfbscincidencias.h"
 #include "grids/tfbscpendientes.h"
 #include "grids/ui/metagrid.h"
+#include "grids/ui/pintacelda.h"
 #include "patients/lib01_clientes.h"
 #include "shell/tfprincipal.h"
 #include "testkit.h"
@@ -302,9 +303,9 @@ private slots:
         };
         QCOMPARE(borde(abierta, cDesc).rgb(), TFBscIncidencias::colorFila(false).rgb());
         QCOMPARE(borde(cerrada, cDesc).rgb(), TFBscIncidencias::colorFila(true).rgb());
-        QCOMPARE(pixel(abierta, cCat).rgb(), TFBscIncidencias::colorCategoria(3).rgb());
+        QCOMPARE(pixel(abierta, cCat).rgb(), colorCategoria(3).rgb());
         QCOMPARE(pixel(cerrada, cCat).rgb(), QColor(Qt::black).rgb());
-        QVERIFY(TFBscIncidencias::colorCategoria(3) != QColor(Qt::black));
+        QVERIFY(colorCategoria(3) != QColor(Qt::black));
     }
 };
 
