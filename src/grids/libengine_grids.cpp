@@ -275,7 +275,13 @@ int primeraColumnaVisible(const DatasetModel &grid)
 
 void quitaFiltro(DatasetModel &grid)
 {
+    // Dropping the filter must not move the row a caller is about to read (a picker's choice,
+    // a reference window's row).
+    Dataset *ds = grid.dataset();
+    const bool volver = ds && ds->isOpen() && !ds->isEmpty();
+    const quint64 marca = volver ? ds->bookmark() : 0;
     grid.clearFilters();
+    if (volver) ds->gotoBookmark(marca);
 }
 
 void titleClick(DatasetModel &grid, int column)

@@ -60,7 +60,8 @@ inline int columnaDeCampo(const DatasetModel &grid, const QString &campo)
 /// The first column that is visible and bound to a field, or -1.
 int primeraColumnaVisible(const DatasetModel &grid);
 
-/// Clears every column's filter value and switches the dataset's filter off.
+/// Clears every column's filter value and switches the dataset's filter off; the current row
+/// stays the same record.
 void quitaFiltro(DatasetModel &grid);
 
 /// Sorts by the clicked column: the first click ascending, each further click on the same

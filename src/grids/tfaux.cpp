@@ -433,11 +433,7 @@ void TFAux::done(int r)
     // (the navigator's cancel discards it).
     if (m_ds && m_ds->isEditing() && !m_ds->post()) return;
     if (isVisible()) FormStorage->guarda();
-    // Dropping the filter must not move the row the caller is about to read.
-    const bool volver = m_ds && m_ds->isOpen() && !m_ds->isEmpty();
-    const quint64 marca = volver ? m_ds->bookmark() : 0;
     quitaFiltroGrid();
-    if (volver) m_ds->gotoBookmark(marca);
     QDialog::done(r);
 }
 

@@ -416,11 +416,7 @@ void TFBuscar::restauraSeleccion()
 void TFBuscar::done(int r)
 {
     if (isVisible()) FormStorage->guarda();
-    // Dropping the filter must not move the row the caller is about to read.
-    const bool volver = m_lista && m_lista->isOpen() && !m_lista->isEmpty();
-    const quint64 marca = volver ? m_lista->bookmark() : 0;
     quitaFiltro(*smDBGridUI->model());
-    if (volver) m_lista->gotoBookmark(marca);
     if (m_lista) grabaDatos(*m_lista);
     QDialog::done(r);
 }
