@@ -98,7 +98,13 @@ TFFiltro::TFFiltro(QWidget *parent) : QWidget(parent)
     btGuardar = boton("btGuardar", QStringLiteral("426"), QStringLiteral("document-save"), this);
     btClear = boton("btClear", QStringLiteral("495"), QStringLiteral("view-restore"), this);
     btOcultar = boton("btOcultar", QStringLiteral("363"), QStringLiteral("window-close"), this);
+    // The panel floats over the list without a frame of its own: its caption heads the bar.
+    auto *titulo = new QLabel(QStringLiteral("188"), this);
+    titulo->setObjectName(QStringLiteral("lbTitulo"));
+    titulo->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
     auto *barra = new QHBoxLayout;
+    barra->addWidget(titulo);
+    barra->addSpacing(8);
     barra->addWidget(btAplicar);
     barra->addWidget(btGuardar);
     barra->addStretch();
