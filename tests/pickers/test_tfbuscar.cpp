@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QToolBar>
 #include <QtTest>
@@ -450,6 +451,22 @@ private slots:
         QVERIFY(!w.btSelect->isEnabled());
         w.btSelect->click();
         QVERIFY(w.isVisible());
+        w.done(QDialog::Rejected);
+    }
+
+    // What a picker shows besides its columns comes from the text table, so the English table
+    // translates the tool bar, the navigator's hints and the invoice picker's search button.
+    void labelsComeFromTheTextTable()
+    {
+        const QString carpeta = QStringLiteral(QUELMAR_INSTALL_DIR "/texts/");
+        const auto vuelve = qScopeGuard([&] { TextTable::instance().load(carpeta + QStringLiteral("textos_es.xml")); });
+        QVERIFY(TextTable::instance().load(carpeta + QStringLiteral("textos_en.xml")));
+        TFBuscarFactura w;
+        w.show();
+        QCOMPARE((QStringList{w.btRefresh->text(), w.nbFirst->toolTip(), w.nbPrior->toolTip(), w.nbNext->toolTip(),
+                              w.nbLast->toolTip(), w.btBusca->text()}),
+                 (QStringList{QStringLiteral("Refresh"), QStringLiteral("First"), QStringLiteral("Previous"),
+                              QStringLiteral("Next"), QStringLiteral("Last"), QStringLiteral("Find")}));
         w.done(QDialog::Rejected);
     }
 };
