@@ -21,6 +21,7 @@
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
+#include "grids/ui/pintacelda.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -49,11 +50,6 @@
 #include <tuple>
 
 namespace {
-
-QColor colorWindows(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -107,12 +103,7 @@ QVariant valorCelda(const QModelIndex &index)
 bool pintaColor(QAbstractItemDelegate *base, QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index)
 {
     base->paint(p, opt, index);
-    const QVariant v = valorCelda(index);
-    QColor c = Qt::white;
-    bool ok = false;
-    const int n = v.toInt(&ok);
-    if (!v.isNull() && ok && n >= 0 && n <= 9 && Datos()) c = colorWindows(Datos()->categoriaColor[size_t(n)]);
-    p->fillRect(opt.rect.adjusted(2, 2, -2, -2), c);
+    pintaCategoria(p, opt, valorCelda(index));
     return true;
 }
 

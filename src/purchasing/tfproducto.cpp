@@ -3,6 +3,7 @@
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "grids/ui/pintacelda.h"
 #include "lib01_compras.h"
 #include "patients/ui/controlesficha.h"
 #include "shell/cinta.h"
@@ -74,9 +75,7 @@ ComboColor::ComboColor(Dataset *ds, const QString &field, QWidget *parent) : DBC
 
 QColor ComboColor::colorCategoria(int i)
 {
-    if (i < 0 || i > 9 || !Datos()) return Qt::white;
-    const int bgr = Datos()->categoriaColor[size_t(i)];
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    return ::colorCategoria(i);
 }
 
 void ComboColor::pintaEntrada(QPainter *p, const QRect &r, int i)
