@@ -11,6 +11,7 @@
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/tfprincipal.h"
+#include "manejo.h"
 #include "testkit.h"
 
 #include <QApplication>
@@ -20,44 +21,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-
-template <typename W> void onModal(std::function<void(W *)> f)
-{
-    auto *t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, f] {
-        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible()) return;
-        t->stop();
-        t->deleteLater();
-        f(w);
-    });
-    t->start();
-}
-
-void enfoca(QWidget *w)
-{
-    w->window()->activateWindow();
-    QApplication::setActiveWindow(w->window());
-    w->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(w->hasFocus());
-}
-
-void teclea(QWidget *w, const QString &text)
-{
-    enfoca(w);
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(w, Qt::Key_Backspace);
-    QTest::keyClicks(w, text);
-}
-
-void sal(QWidget *w)
-{
-    QTest::keyClick(w, Qt::Key_Tab);
-}
-
-} // namespace
+using manejo::enfoca;
+using manejo::sal;
+using manejo::teclea;
 
 class TestTFOtros : public QObject
 {
@@ -194,7 +160,7 @@ private slots:
             fx.sink->clear();
             int abierto = -1;
             DsState estado = DsState::Inactive;
-            onModal<TFClientes>([&](TFClientes *c) {
+            manejo::alAbrirse<TFClientes>([&](TFClientes *c) {
                 abierto = fx.datos->ZCli->field(QStringLiteral("ID")).asInteger();
                 estado = fx.datos->ZCli->state();
                 c->done(QDialog::Rejected);
@@ -300,7 +266,7 @@ private slots:
         teclea(w.DBCif, QStringLiteral("B28111222"));
         sal(w.DBCif);
         w.Funcion->item(1)->setCheckState(Qt::Checked);
-        onModal<TFAux>([](TFAux *aux) {
+        manejo::alAbrirse<TFAux>([](TFAux *aux) {
             QVERIFY(aux->dataset()->locate(QStringLiteral("ID"), 3));
             aux->btSelectClick();
         });

@@ -15,6 +15,7 @@
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/dbrichedit.h"
+#include "manejo.h"
 #include "testkit.h"
 
 #include <QApplication>
@@ -28,46 +29,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-
-// Runs f on the first modal window of type W that comes up while the caller is blocked in it.
-template <typename W> void onModal(std::function<void(W *)> f)
-{
-    auto *t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, f] {
-        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible()) return;
-        t->stop();
-        t->deleteLater();
-        f(w);
-    });
-    t->start();
-}
-
-void enfoca(QWidget *w)
-{
-    w->window()->activateWindow();
-    QApplication::setActiveWindow(w->window());
-    w->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(w->hasFocus());
-}
-
-void teclea(QWidget *w, const QString &text)
-{
-    enfoca(w);
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(w, Qt::Key_Backspace);
-    QTest::keyClicks(w, text);
-}
-
-// Leaves a control the way Tab does, so it stores what it holds.
-void sal(QWidget *w)
-{
-    QTest::keyClick(w, Qt::Key_Tab);
-}
-
-} // namespace
+using manejo::enfoca;
+using manejo::sal;
+using manejo::teclea;
 
 class TestTFClientes : public QObject
 {
@@ -390,12 +354,12 @@ private slots:
         auto *b = w.findChild<QToolButton *>(boton);
         QVERIFY(b && b->isEnabled());
 
-        onModal<TFAux>([](TFAux *aux) { aux->reject(); });
+        manejo::alAbrirse<TFAux>([](TFAux *aux) { aux->reject(); });
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(cli()->state(), DsState::Browse);
         QVERIFY(cli()->field(campo).isNull());
 
-        onModal<TFAux>([id](TFAux *aux) {
+        manejo::alAbrirse<TFAux>([id](TFAux *aux) {
             QVERIFY(aux->dataset()->locate(QStringLiteral("ID"), id));
             aux->btSelectClick();
         });
@@ -429,7 +393,7 @@ private slots:
         w.show();
         fx.sink->clear();
         QString prefijado;
-        onModal<QInputDialog>([&](QInputDialog *d) {
+        manejo::alAbrirse<QInputDialog>([&](QInputDialog *d) {
             prefijado = d->textValue();
             d->setTextValue(tecleado);
             d->accept();

@@ -1,6 +1,6 @@
 // The insurer window offscreen over a fresh database, driven through its controls: the record,
 // its covered services with their prices, and the invoices billed to it.
-#include "../purchasing_ui/manejo.h"
+#include "manejo.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"

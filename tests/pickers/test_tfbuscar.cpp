@@ -12,6 +12,7 @@
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/tfprincipal.h"
+#include "manejo.h"
 #include "testkit.h"
 
 #include <QAction>
@@ -26,21 +27,6 @@
 #include <QtTest>
 
 namespace {
-
-// Runs f on the first modal window of type W that comes up while the caller is blocked in it.
-template <typename W> void onModal(std::function<void(W *)> f)
-{
-    auto *t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, f] {
-        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible()) return;
-        t->stop();
-        t->deleteLater();
-        f(w);
-    });
-    t->start();
-}
 
 int columna(TFBuscar &w, const char *campo)
 {
@@ -372,7 +358,7 @@ private slots:
         w.show();
         QVERIFY(w.btAdd->isEnabled() && w.btEdit->isEnabled());
         bool visto = false;
-        onModal<TFClientes>([&](TFClientes *f) {
+        manejo::alAbrirse<TFClientes>([&](TFClientes *f) {
             visto = true;
             fx.datos->ZCli->field(QStringLiteral("APE")).setText(QStringLiteral("ZUBIRI"));
             fx.datos->ZCli->field(QStringLiteral("NOM")).setText(QStringLiteral("IKER"));
@@ -391,7 +377,7 @@ private slots:
 
         // Edit the first row: the window opens on it in edit; closing lands back on it.
         w.lista()->first();
-        onModal<TFClientes>([&](TFClientes *f) {
+        manejo::alAbrirse<TFClientes>([&](TFClientes *f) {
             QCOMPARE(fx.datos->ZCli->state(), DsState::Edit);
             QCOMPARE(fx.datos->ZCli->field(QStringLiteral("ID")).asInteger(), 102);
             f->btNo->click();

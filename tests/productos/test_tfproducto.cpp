@@ -9,6 +9,7 @@
 #include "shell/dbcheckbox.h"
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
+#include "manejo.h"
 #include "testkit.h"
 
 #include <QApplication>
@@ -18,44 +19,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-
-template <typename W> void onModal(std::function<void(W *)> f)
-{
-    auto *t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, f] {
-        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible()) return;
-        t->stop();
-        t->deleteLater();
-        f(w);
-    });
-    t->start();
-}
-
-void enfoca(QWidget *w)
-{
-    w->window()->activateWindow();
-    QApplication::setActiveWindow(w->window());
-    w->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(w->hasFocus());
-}
-
-void teclea(QWidget *w, const QString &text)
-{
-    enfoca(w);
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(w, Qt::Key_Backspace);
-    QTest::keyClicks(w, text);
-}
-
-void sal(QWidget *w)
-{
-    QTest::keyClick(w, Qt::Key_Tab);
-}
-
-} // namespace
+using manejo::enfoca;
+using manejo::sal;
+using manejo::teclea;
 
 class TestTFProducto : public QObject
 {
@@ -333,7 +299,7 @@ private slots:
         w.show();
         QCOMPARE(art()->state(), DsState::Browse);
 
-        onModal<TFAux>([](TFAux *aux) {
+        manejo::alAbrirse<TFAux>([](TFAux *aux) {
             QVERIFY(aux->dataset()->locate(QStringLiteral("ID"), 8));
             aux->btSelectClick();
         });
@@ -343,7 +309,7 @@ private slots:
         QCOMPARE(w.JvDBLookupCombo1->currentText(), QStringLiteral("Estética"));
 
         // Closing the reference window without choosing changes nothing.
-        onModal<TFAux>([](TFAux *aux) {
+        manejo::alAbrirse<TFAux>([](TFAux *aux) {
             QVERIFY(aux->dataset()->locate(QStringLiteral("ID"), 3));
             aux->reject();
         });

@@ -43,11 +43,17 @@ inline void teclea(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
+/// Leaves a control the way Tab does, so it stores what it holds.
+inline void sal(QWidget *w)
+{
+    QTest::keyClick(w, Qt::Key_Tab);
+}
+
 /// Types and leaves with Tab, so the control stores what it holds.
 inline void escribe(QWidget *w, const QString &text)
 {
     teclea(w, text);
-    QTest::keyClick(w, Qt::Key_Tab);
+    sal(w);
 }
 
 /// Clicks a check box on its indicator (a click beside its text does nothing).
