@@ -10,6 +10,7 @@
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
+#include "rawfetch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,12 +18,7 @@
 #include <QTableView>
 #include <cstdio>
 
-namespace {
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-} // namespace
+using bench::ms;
 
 int main(int argc, char **argv)
 {
