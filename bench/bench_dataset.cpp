@@ -5,7 +5,7 @@
 #include "data/dataset.h"
 #include "data/tdatos.h"
 #include "sales/lib01_ventas.h"
-#include "rawfetch.h"
+#include "benchkit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,10 +58,7 @@ int main(int argc, char **argv)
     long dsMemKb = 0;
     int dsRows = 0;
     TDatos datos;
-    ConexionConfig cfg;
-    cfg.host = loc.host;
-    cfg.database = loc.path;
-    datos.abrir(cfg);
+    if (!bench::abreDatos(datos, loc.display())) return 1;
     for (int round = 0; round < 3; ++round) {
         bestRaw = std::min(bestRaw, rawFetch(loc.display().toUtf8(), sql, &rows));
         Dataset *z = datos.ZCli;

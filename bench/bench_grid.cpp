@@ -10,7 +10,7 @@
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
-#include "rawfetch.h"
+#include "benchkit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,15 +37,7 @@ int main(int argc, char **argv)
     const QString form = option("--form", QStringLiteral("FBscClientes"));
 
     TDatos datos;
-    ConexionConfig cfg;
-    cfg.database = args.at(1);
-    cfg.textFolder = QStringLiteral(QUELMAR_INSTALL_DIR "/texts");
-    try {
-        datos.abrir(cfg);
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    }
+    if (!bench::abreDatos(datos, args.at(1))) return 1;
 
     MetaGrid grid;
     Dataset ds(&datos.db(), QStringLiteral("ZBusca"));

@@ -11,7 +11,7 @@
 #include "grids/libengine_grids.h"
 #include "grids/tfbsc_listas.h"
 #include "grids/ui/metagrid.h"
-#include "rawfetch.h"
+#include "benchkit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,17 +39,7 @@ int main(int argc, char **argv)
     const DbLocation loc = DbLocation::parse(args.at(1));
 
     TDatos datos;
-    ConexionConfig cfg;
-    cfg.host = loc.host;
-    cfg.database = loc.path;
-    cfg.password = qEnvironmentVariable("QUELMAR_DB_PASSWORD");
-    cfg.textFolder = QStringLiteral(QUELMAR_INSTALL_DIR "/texts");
-    try {
-        datos.abrir(cfg);
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    }
+    if (!bench::abreDatos(datos, args.at(1))) return 1;
 
     // Opening the window: columns, stored filter, fetch, footers and the first paint, best of
     // three, each beside the raw fetch of the statement the window ran.

@@ -590,12 +590,6 @@ void TFClientes::btOkClick()
     refrescaEdad();
 }
 
-void TFClientes::btNoClick()
-{
-    TMyForm::btNoClick();
-    if (m_cli->isEditing()) m_cli->cancel();
-}
-
 void TFClientes::btNuevoClick()
 {
     nuevoRegistro(PageControl1, pgGen, &nuevoCli, DBDni);

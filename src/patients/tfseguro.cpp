@@ -634,12 +634,6 @@ void TFSeguro::btOkClick()
     actualizaEstado();
 }
 
-void TFSeguro::btNoClick()
-{
-    TMyForm::btNoClick();
-    if (m_cli->isEditing()) m_cli->cancel();
-}
-
 void TFSeguro::btNuevoClick()
 {
     nuevoRegistro(PageControl1, pgGen, &nuevoSeg, DBDni);

@@ -89,7 +89,6 @@ public:
 
 protected:
     void btOkClick() override;
-    void btNoClick() override;
     void btNuevoClick() override;
     void formShow() override;
     bool formCloseQuery() override;

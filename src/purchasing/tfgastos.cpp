@@ -389,12 +389,6 @@ void TFGastos::btOkClick()
     if (actualizaRegistro()) m_g->post();
 }
 
-void TFGastos::btNoClick()
-{
-    TMyForm::btNoClick();
-    if (m_g->isEditing()) m_g->cancel();
-}
-
 void TFGastos::btNuevoClick()
 {
     nuevoRegistro(PageControl1, pgGen, &nuevoGasto, DBReferencia);

@@ -67,7 +67,6 @@ public:
 
 protected:
     void btOkClick() override;
-    void btNoClick() override;
     void btNuevoClick() override;
     void formShow() override;
 

@@ -406,12 +406,6 @@ void TFOtros::btOkClick()
     muestraVinculos();
 }
 
-void TFOtros::btNoClick()
-{
-    TMyForm::btNoClick();
-    if (m_otros->isEditing()) m_otros->cancel();
-}
-
 void TFOtros::btNuevoClick()
 {
     if (nuevoRegistro(PageControl1, pgGen, &nuevoOtros, DBNombre)) cargaFuncion();

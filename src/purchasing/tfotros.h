@@ -50,7 +50,6 @@ public:
 
 protected:
     void btOkClick() override;
-    void btNoClick() override;
     void btNuevoClick() override;
     void formShow() override;
 

@@ -335,12 +335,6 @@ void TFProducto::btOkClick()
     TMyForm::btOkClick();
 }
 
-void TFProducto::btNoClick()
-{
-    TMyForm::btNoClick();
-    if (m_art->isEditing()) m_art->cancel();
-}
-
 void TFProducto::btNuevoClick()
 {
     nuevoRegistro(PageControl1, pgGen, &nuevoProducto, DBCod);

@@ -64,7 +64,6 @@ public:
 
 protected:
     void btOkClick() override;
-    void btNoClick() override;
     void btNuevoClick() override;
     void formShow() override;
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -296,12 +296,6 @@ void TFProveedores::btOkClick()
     actualizaPaginas();
 }
 
-void TFProveedores::btNoClick()
-{
-    TMyForm::btNoClick();
-    if (m_prove->isEditing()) m_prove->cancel();
-}
-
 void TFProveedores::btNuevoClick()
 {
     nuevoRegistro(PageControl1, pgGen, &nuevoProve, DBDni);

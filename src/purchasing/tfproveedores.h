@@ -57,7 +57,6 @@ public:
 
 protected:
     void btOkClick() override;
-    void btNoClick() override;
     void btNuevoClick() override;
     void formShow() override;
 

@@ -161,6 +161,8 @@ void TMyForm::pulsaNo()
     // a modal result does: the close question then sees the row as the cancel left it.
     m_cierre = -1;
     btNoClick();
+    // Whatever else a window's cancel does, the edited row goes back to what it was.
+    if (m_source && m_source->isEditing()) m_source->cancel();
     const int r = m_cierre;
     m_cierre = -1;
     if (r >= 0) done(r);

@@ -53,8 +53,9 @@ protected:
     /// Store: the base stores the row when it is being edited. Descendants with several or
     /// cached datasets replace it.
     virtual void btOkClick();
-    /// Cancel: the base closes the window with the refuse result when the row is new;
-    /// descendants call it and then cancel their edit.
+    /// Cancel: the base closes the window with the refuse result when the row is new; after
+    /// this runs, the edit of the active source is cancelled. Descendants with more datasets
+    /// call it and settle theirs.
     virtual void btNoClick();
     virtual void btNuevoClick();
     virtual void btFinClick();

@@ -1,6 +1,10 @@
 #pragma once
-// What the benchmarks compare against: the rows of a statement fetched with the Firebird C API
-// and dropped, in the same run as the figure it is the floor of.
+// What the benchmarks share: opening the data module on the database named on the command line,
+// a millisecond clock, and the floor they compare against: the rows of a statement fetched with
+// the Firebird C API and dropped, in the same run as the figure it is the floor of.
+#include "data/database.h"
+#include "data/tdatos.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -107,6 +111,25 @@ inline double rawFetch(const QByteArray &dbName, const QByteArray &sql, int *row
     std::free(out);
     *rowsOut = rows;
     return elapsed;
+}
+
+/// Opens the data module on "file" or "host:file" (password from QUELMAR_DB_PASSWORD); false,
+/// with the reason on stderr, when it cannot.
+inline bool abreDatos(TDatos &datos, const QString &donde)
+{
+    const DbLocation loc = DbLocation::parse(donde);
+    ConexionConfig cfg;
+    cfg.host = loc.host;
+    cfg.database = loc.path;
+    cfg.password = qEnvironmentVariable("QUELMAR_DB_PASSWORD");
+    cfg.textFolder = QStringLiteral(QUELMAR_INSTALL_DIR "/texts");
+    try {
+        datos.abrir(cfg);
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return false;
+    }
+    return true;
 }
 
 } // namespace bench
