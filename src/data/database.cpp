@@ -1,11 +1,11 @@
 #include "database.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QRegularExpression>
 
 namespace {
 
@@ -15,13 +15,13 @@ DbErrorKind classify(int code, const QString &msg)
     case -803: // unique or primary key
         return DbErrorKind::KeyViolation;
     case -913: // wait mode: the other transaction committed a change to the same row first
-        return msg.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
-                       && !msg.contains(QLatin1String("update conflicts"), Qt::CaseInsensitive)
+        return msg.contains(QLatin1String("deadlock"), Qt::CaseInsensitive) &&
+                       !msg.contains(QLatin1String("update conflicts"), Qt::CaseInsensitive)
                    ? DbErrorKind::InUse
                    : DbErrorKind::Changed;
     case -901:
         return msg.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive) ? DbErrorKind::InUse
-                                                                                  : DbErrorKind::Other;
+                                                                                 : DbErrorKind::Other;
     default:
         return DbErrorKind::Other;
     }
@@ -31,13 +31,10 @@ DbError fromSql(const QSqlError &e, const QString &context = QString())
 {
     bool ok = false;
     int code = e.nativeErrorCode().toInt(&ok);
-    if (!ok)
-        code = 0;
+    if (!ok) code = 0;
     QString msg = e.databaseText().trimmed();
-    if (msg.isEmpty())
-        msg = e.text().trimmed();
-    if (!context.isEmpty())
-        msg = context + QLatin1String(": ") + msg;
+    if (msg.isEmpty()) msg = e.text().trimmed();
+    if (!context.isEmpty()) msg = context + QLatin1String(": ") + msg;
     return DbError(code, msg);
 }
 
@@ -86,7 +83,10 @@ QString defaultServerPassword()
 
 Database::Database(const QString &connectionName) : m_name(connectionName) {}
 
-Database::~Database() { close(); }
+Database::~Database()
+{
+    close();
+}
 
 void Database::open(const DbLocation &loc, const QString &user, const QString &password)
 {
@@ -111,15 +111,14 @@ void Database::open(const DbLocation &loc, const QString &user, const QString &p
 
 void Database::close()
 {
-    if (!QSqlDatabase::contains(m_name))
-        return;
+    if (!QSqlDatabase::contains(m_name)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        if (db.isOpen())
-            db.close();
+        if (db.isOpen()) db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
     m_txDepth = 0;
+    m_txRota = false;
 }
 
 bool Database::isOpen() const
@@ -127,13 +126,20 @@ bool Database::isOpen() const
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
-QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
 
 void Database::prepare(QSqlQuery &q, const QString &sql)
 {
+    // Outside the server transaction the statement would commit on its own.
+    if (m_txRota)
+        throw DbError(
+            0,
+            QStringLiteral("The transaction was rolled back by an earlier step; the statement was not run"));
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw fromSql(q.lastError());
+    if (!q.prepare(sql)) throw fromSql(q.lastError());
 }
 
 Database::Result Database::run(QSqlQuery &q)
@@ -161,14 +167,13 @@ Database::Result Database::run(QSqlQuery &q)
             for (int i = 0; i < n; ++i)
                 row[i] = q.value(i);
             r.rows.push_back(std::move(row));
-            if (singleton)
-                break;
+            if (singleton) break;
         }
     } else {
         // Only data statements have a row count; asking it of DDL makes the driver complain.
         const QString head = q.lastQuery().trimmed().left(7).toUpper();
-        if (head.startsWith(QLatin1String("INSERT")) || head.startsWith(QLatin1String("UPDATE"))
-            || head.startsWith(QLatin1String("DELETE")) || head.startsWith(QLatin1String("MERGE")))
+        if (head.startsWith(QLatin1String("INSERT")) || head.startsWith(QLatin1String("UPDATE")) ||
+            head.startsWith(QLatin1String("DELETE")) || head.startsWith(QLatin1String("MERGE")))
             r.affected = q.numRowsAffected();
     }
     // A live result keeps its transaction open on the server: release it at once.
@@ -197,15 +202,13 @@ Database::Result Database::exec(const QString &sql, const QVariantMap &named)
 QVariant Database::scalar(const QString &sql, const QVariantList &params)
 {
     const Result r = exec(sql, params);
-    if (r.rows.isEmpty() || r.rows.first().isEmpty())
-        return {};
+    if (r.rows.isEmpty() || r.rows.first().isEmpty()) return {};
     return r.rows.first().first();
 }
 
 void Database::begin()
 {
-    if (m_txDepth++ > 0)
-        return;
+    if (m_txDepth++ > 0) return;
     QSqlDatabase db = handle();
     if (!db.transaction()) {
         m_txDepth = 0;
@@ -215,8 +218,13 @@ void Database::begin()
 
 void Database::commit()
 {
-    if (m_txDepth == 0 || --m_txDepth > 0)
-        return;
+    if (m_txDepth == 0 || --m_txDepth > 0) return;
+    if (m_txRota) {
+        // An inner step rolled the work back: the caller must not take the end as a success.
+        m_txRota = false;
+        throw DbError(
+            0, QStringLiteral("The transaction was rolled back by an earlier step; nothing was stored"));
+    }
     QSqlDatabase db = handle();
     if (!db.commit()) {
         const DbError e = fromSql(db.lastError());
@@ -227,10 +235,11 @@ void Database::commit()
 
 void Database::rollback()
 {
-    if (m_txDepth == 0)
-        return;
-    m_txDepth = 0;
-    handle().rollback();
+    if (m_txDepth == 0) return;
+    if (!m_txRota) handle().rollback();
+    // An inner rollback ends the server transaction at once; the outer levels stay open on
+    // paper, refusing statements, until their own rollback (or failing commit) closes them.
+    m_txRota = --m_txDepth > 0;
 }
 
 int Database::newId(const QString &counter)
@@ -238,17 +247,14 @@ int Database::newId(const QString &counter)
     const QVariant v = scalar(QStringLiteral("EXECUTE PROCEDURE NEW_ID(?)"), {counter});
     bool ok = false;
     const int id = v.toInt(&ok);
-    if (!ok)
-        throw DbError(0, QStringLiteral("NEW_ID returned no value for counter %1").arg(counter));
+    if (!ok) throw DbError(0, QStringLiteral("NEW_ID returned no value for counter %1").arg(counter));
     return id;
 }
 
 QString dbText(const QVariant &v)
 {
-    if (v.isNull())
-        return QString();
-    if (v.userType() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
+    if (v.isNull()) return QString();
+    if (v.userType() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
     return v.toString();
 }
 
@@ -263,8 +269,7 @@ QString sqlInteger(const QString &text)
 {
     bool ok = false;
     const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw std::invalid_argument("not an integer: " + text.toStdString());
+    if (!ok) throw std::invalid_argument("not an integer: " + text.toStdString());
     return QString::number(n);
 }
 

@@ -2,9 +2,9 @@
 // The connection to the clinic database and the few primitives everything else is built on.
 // Only this folder includes Qt SQL; the rest of the program sees datasets and these helpers.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
-#include <QStringList>
 #include <stdexcept>
 
 class QSqlDatabase;
@@ -81,7 +81,9 @@ public:
     /// First column of the first row, or an invalid QVariant when there is none.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
 
-    /// Transactions; begin() may nest, only the outermost commit/rollback reaches the server.
+    /// Transactions; begin() may nest, only the outermost commit reaches the server. A rollback
+    /// at any level undoes the whole transaction; the outer levels then refuse statements and
+    /// their commit throws, so nothing after it is stored by accident.
     void begin();
     void commit();
     void rollback();
@@ -111,6 +113,7 @@ private:
     QString m_name;
     DbLocation m_loc;
     int m_txDepth = 0;
+    bool m_txRota = false; ///< rolled back by an inner level
 };
 
 /// Converts a value read from the database to text; text blobs come back as UTF-8 bytes.

@@ -424,7 +424,7 @@ int avanzaContador(Database &db, const QString &columna, const QVariant &id)
     // same number from stale copies of the settings row. When another workstation advanced it
     // meanwhile, the engine reports an update conflict once that one commits; a retry then
     // reads the newer value. Inside a caller's transaction there is no retry: the conflict has
-    // already ended that transaction, so the caller must see the error and undo its own work.
+    // rolled that transaction back, so the caller must see the error and undo its own work.
     const bool exterior = db.inTransaction();
     QString where;
     QVariantList params;

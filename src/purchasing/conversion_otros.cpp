@@ -119,26 +119,19 @@ bool convierte(Dataset *destino, const QString &vinculo, const QString &sqlVacio
     }
 
     bool ok = false;
-    QVariant nuevoId;
-    QVariant huerfano; // a target row stored outside our transaction
     try {
         db.begin();
         if (destino->post()) {
-            nuevoId = destino->field(QStringLiteral("ID")).value();
-            // A counter step that met a conflict rolls back and retries on its own, which ends
-            // this transaction too; what was stored after that is already committed.
-            if (!db.inTransaction()) huerfano = nuevoId;
+            const QVariant nuevoId = destino->field(QStringLiteral("ID")).value();
             if (otros->isEditing() || otros->edit()) {
                 otros->field(vinculo).setValue(nuevoId);
                 ok = otros->post();
             }
         }
-        if (ok && db.inTransaction()) {
+        if (ok)
             db.commit();
-            huerfano.clear();
-        } else if (!ok) {
+        else
             db.rollback();
-        }
     } catch (const std::exception &) {
         db.rollback();
         ok = false;
@@ -146,12 +139,6 @@ bool convierte(Dataset *destino, const QString &vinculo, const QString &sqlVacio
 
     if (ok) return true;
 
-    if (!huerfano.isNull()) {
-        try {
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(destino->updateTable()), {huerfano});
-        } catch (const std::exception &) {
-        }
-    }
     limpiaDestino();
     restauraContacto(otros, foto, vinculo);
     // Counters advanced inside the rolled-back transaction went back with it.

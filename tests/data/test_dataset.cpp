@@ -76,6 +76,25 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, m_datos->nuevoId(QStringLiteral("NO_SUCH_COUNTER")));
     }
 
+    void innerRollbackLeavesNothingStored()
+    {
+        // A step that rolls back inside a caller's transaction: what came before is undone,
+        // nothing after it runs on its own, and the caller's commit does not pass for success.
+        const QString ins = QStringLiteral("INSERT INTO SECTOR (ID, DESCRIPCION) VALUES (?, ?)");
+        const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM SECTOR WHERE ID IN (9001, 9002)");
+        db().begin();
+        db().exec(ins, {9001, QStringLiteral("antes")});
+        QVERIFY_THROWS_EXCEPTION(DbError, db().transaction([&] { throw DbError(-913, QStringLiteral("conflicto")); }));
+        QVERIFY(db().inTransaction());
+        QVERIFY_THROWS_EXCEPTION(DbError, db().exec(ins, {9002, QStringLiteral("después")}));
+        QVERIFY_THROWS_EXCEPTION(DbError, db().commit());
+        QVERIFY(!db().inTransaction());
+        QCOMPARE(one(cuenta).toInt(), 0);
+        // The connection is usable again afterwards.
+        db().transaction([&] { db().exec(ins, {9002, QStringLiteral("otra vez")}); });
+        QCOMPARE(one(cuenta).toInt(), 1);
+    }
+
     void metadataStep()
     {
         // Labels from the text table, date mask default, required flag.
