@@ -356,18 +356,20 @@ void restableceCampos(DatasetModel &grid)
 
 // ---------------------------------------------------------------- selection keys
 
-QString listaClaves(const DatasetModel &grid, ModoClaves modo, bool claveTexto)
+QString listaClaves(const DatasetModel &grid, ModoClaves modo, bool claveTexto, const QString &campo)
 {
     const Dataset *ds = grid.dataset();
     if (!ds || !ds->isOpen() || ds->fieldCount() == 0) return QString();
+    const int fi = campo.isEmpty() ? 0 : ds->fieldIndex(campo);
+    if (fi < 0) return QString();
     const int sel = grid.selectedCount();
     if (sel == 0 || (modo != ModoClaves::Marcados && grid.allSelected())) return QString();
     const QVector<int> rows = grid.selectedRows(kMaxClaves);
-    const FieldDef &def = ds->fieldDef(0);
+    const FieldDef &def = ds->fieldDef(fi);
     QStringList keys;
     keys.reserve(rows.size());
     for (int r : rows) {
-        const QVariant v = ds->valueAt(r, 0);
+        const QVariant v = ds->valueAt(r, fi);
         if (v.isNull()) continue; // an empty element would break the list it goes into
         const QString t = valueToText(def, v);
         // Keys end up inside "IN (...)": a text key is quoted even where the grid claims numeric
@@ -378,9 +380,9 @@ QString listaClaves(const DatasetModel &grid, ModoClaves modo, bool claveTexto)
     return keys.join(QLatin1Char(','));
 }
 
-QString selecGrid(const DatasetModel &grid)
+QString selecGrid(const DatasetModel &grid, const QString &campo)
 {
-    return listaClaves(grid, ModoClaves::Grid, false);
+    return listaClaves(grid, ModoClaves::Grid, false, campo);
 }
 
 // ---------------------------------------------------------------- text matching

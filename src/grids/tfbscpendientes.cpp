@@ -254,17 +254,9 @@ void TFBscPendientes::cargaPendientes()
 
 QString TFBscPendientes::selecGrid() const
 {
-    // The list's first field is the start time, so the keys are read from ID by the same
-    // rule as the grids' key lists.
-    const DatasetModel *m = smDBGridUI->model();
-    const int id = m_agen->fieldIndex(QStringLiteral("ID"));
-    if (!m_agen->isOpen() || id < 0 || m->selectedCount() == 0 || m->allSelected()) return QString();
-    QStringList claves;
-    for (int r : m->selectedRows(kMaxClaves)) {
-        const QVariant v = m_agen->valueAt(r, id);
-        if (!v.isNull()) claves << QString::number(v.toLongLong());
-    }
-    return claves.join(QLatin1Char(','));
+    // The list's first field is the start time: the keys are the appointments' IDs.
+    if (!m_agen->isOpen()) return QString();
+    return ::selecGrid(*smDBGridUI->model(), QStringLiteral("ID"));
 }
 
 void TFBscPendientes::actualizaEstado()
