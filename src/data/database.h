@@ -15,6 +15,7 @@ enum class DbErrorKind {
     InUse,        ///< the row is locked by another workstation
     KeyViolation, ///< duplicate key
     Changed,      ///< changed or deleted by another user since it was read
+    ConnectionLost, ///< the server went away; the next statement reconnects
     Other
 };
 
@@ -114,6 +115,32 @@ private:
     DbLocation m_loc;
     int m_txDepth = 0;
     bool m_txRota = false; ///< rolled back by an inner level
+};
+
+/// A write transaction for one scope: rolls back when the scope is left without commit()
+/// (an exception, an early return). Nests like Database::begin().
+class Transaccion
+{
+public:
+    explicit Transaccion(Database &db) : m_db(db) { m_db.begin(); }
+    ~Transaccion()
+    {
+        if (!m_hecha)
+            m_db.rollback();
+    }
+    Transaccion(const Transaccion &) = delete;
+    Transaccion &operator=(const Transaccion &) = delete;
+    /// Commits (at the outermost level, on the server). Throws DbError; the transaction is
+    /// then rolled back and the guard has nothing left to do.
+    void commit()
+    {
+        m_hecha = true;
+        m_db.commit();
+    }
+
+private:
+    Database &m_db;
+    bool m_hecha = false;
 };
 
 /// Converts a value read from the database to text; text blobs come back as UTF-8 bytes.

@@ -317,6 +317,7 @@ void TDatos::error(Dataset &, const DbError &e, DataAction)
     case DbErrorKind::Changed:
         headline = buscaTraduccion(QStringLiteral("98"));
         break;
+    case DbErrorKind::ConnectionLost:
     case DbErrorKind::Other:
         headline = buscaTraduccion(QStringLiteral("96"));
         break;
