@@ -1,16 +1,21 @@
 // The patients' list window on a large database: opening it (columns, default filter, fetch,
 // footers, first paint) beside the raw client fetch of the same SELECT in the same run; then a
-// title-click sort, find of the last row's value, and footers over all rows.
+// title-click sort, find of the last row's value, storing one patient and seeing it in the
+// sorted list beside reading the whole list again, and footers over all rows.
 //
 // usage: bench_list <database.fdb | host:file> [--png file]
-//        (create one with quelmar-admin create-db X --scale 100000)
-// Goals: ratio <= 1.5, sort_ms <= 150, find_ms <= 300, footers_ms <= 50.
+//        (create one with quelmar-admin create-db X --scale 100000; host:file for a server).
+//        Each run renames three patients and adds three.
+// Goals: ratio <= 1.5, sort_ms <= 150, find_ms <= 300, store_*_ms <= 50, footers_ms <= 50.
 #include "data/dataset.h"
+#include "data/formato.h"
 #include "data/tdatos.h"
+#include "grids/clavesgrabadas.h"
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
 #include "grids/tfbsc_listas.h"
 #include "grids/ui/metagrid.h"
+#include "patients/lib01_clientes.h"
 #include "benchkit.h"
 
 #include <QApplication>
@@ -123,6 +128,94 @@ int main(int argc, char **argv)
     }
     const int foundRow = win.ZBusca()->recNo();
 
+    // Storing one patient and seeing it in the sorted list: the record loaded (or made), changed
+    // and stored as the patient window stores it, then the list re-reads that row and repaints;
+    // beside it, the whole list read again (what every store cost before) in the same run. Each
+    // figure is split into loading the record, storing it and showing it in the list. The first
+    // store after the list opened also indexes the list's rows by key.
+    Dataset *lista = win.ZBusca();
+    Dataset *cli = datos.ZCli;
+    const QString campoId = QStringLiteral("ID");
+    const int fId = lista->fieldIndex(campoId);
+    const int fNombre = lista->fieldIndex(campoNombre);
+    struct Pasos
+    {
+        double carga = 0, graba = 0, lista = 0;
+        double total() const { return carga + graba + lista; }
+    };
+    Pasos firstEdit, bestEdit{1e18, 0, 0}, bestNew{1e18, 0, 0};
+    double rowMs = 1e18, fullMs = 1e18;
+    bool seen = true;
+    // The stored patient is the current row, with its new name, between its sorted neighbours.
+    auto visto = [&](int id, const QString &nombre) {
+        const int r = lista->recNo();
+        if (r < 0 || lista->valueAt(r, fId).toInt() != id) return false;
+        if (!lista->valueAt(r, fNombre).toString().startsWith(nombre)) return false;
+        const int signo = m.sortAscending() ? 1 : -1;
+        const bool antes =
+            r == 0 || signo * compareValues(lista->valueAt(r - 1, fNombre), lista->valueAt(r, fNombre)) <= 0;
+        const bool despues = r + 1 >= lista->recordCount() ||
+                             signo * compareValues(lista->valueAt(r, fNombre), lista->valueAt(r + 1, fNombre)) <= 0;
+        return antes && despues;
+    };
+    auto mejor = [](Pasos &best, const Pasos &p) {
+        if (p.total() < best.total()) best = p;
+    };
+    for (int i = 0; i < 4; ++i) {
+        const int fila = (i + 1) * lista->recordCount() / 5;
+        const int id = lista->valueAt(fila, fId).toInt();
+        lista->setRecNo(fila);
+        const QString ape = QStringLiteral("MMBENCH%1").arg(i);
+        Pasos p;
+        t.restart();
+        buscaCli(id);
+        ClavesGrabadas edicion(cli, campoId);
+        edicion.agrega(id);
+        p.carga = ms(t);
+        t.restart();
+        cli->edit();
+        cli->field(QStringLiteral("APE")).setValue(ape);
+        cli->post();
+        p.graba = ms(t);
+        t.restart();
+        win.refrescaFilas(edicion.claves(), edicion.claveActual());
+        view->viewport()->repaint();
+        p.lista = ms(t);
+        if (i == 0)
+            firstEdit = p;
+        else
+            mejor(bestEdit, p);
+        seen = seen && visto(id, ape);
+
+        const QString nuevo = QStringLiteral("BBBENCH%1").arg(i);
+        Pasos q;
+        t.restart();
+        nuevoCli();
+        ClavesGrabadas alta(cli, campoId);
+        q.carga = ms(t);
+        t.restart();
+        cli->field(QStringLiteral("APE")).setValue(nuevo);
+        cli->post();
+        q.graba = ms(t);
+        const int nuevoId = cli->field(campoId).asInteger();
+        t.restart();
+        win.refrescaFilas(alta.claves(), alta.claveActual());
+        view->viewport()->repaint();
+        q.lista = ms(t);
+        mejor(bestNew, q);
+        seen = seen && visto(nuevoId, nuevo);
+
+        t.restart();
+        win.refrescaFilas({id}, id);
+        rowMs = std::min(rowMs, ms(t));
+    }
+    for (int i = 0; i < 2; ++i) {
+        t.restart();
+        win.refrescaLista();
+        view->viewport()->repaint();
+        fullMs = std::min(fullMs, ms(t));
+    }
+
     // Footers over all rows: sums on decimal columns, a count on the name, the average age.
     m.clearSelection();
     double footersMs = 1e18;
@@ -151,8 +244,22 @@ int main(int argc, char **argv)
     std::printf("sort_desc_ms %.1f\n", sortDescMs);
     std::printf("find_floor_ms %.1f (buscaEnGrid alone)\n", findFloor);
     std::printf("find_ms %.1f (%s, row %d of %d)\n", findMs, found ? "found" : "NOT FOUND", foundRow, last);
+    std::printf("full_refetch_ms %.1f (the whole list read again, position kept: what a store cost before)\n",
+                fullMs);
+    auto pasos = [](const char *name, const Pasos &p, const char *what) {
+        std::printf("%s %.1f (load %.1f, store %.1f, list %.1f: %s)\n", name, p.total(), p.carga, p.graba, p.lista,
+                    what);
+    };
+    pasos("store_edit_ms", bestEdit, "a patient loaded, renamed, stored, its row re-read and repainted");
+    pasos("store_new_ms", bestNew, "a new patient stored and shown at its sorted place");
+    pasos("store_first_ms", firstEdit, "the first store after the list opened, which indexes its rows");
+    std::printf("row_refresh_ms %.1f (one row re-read alone) %s\n", rowMs, seen ? "seen in place" : "NOT SEEN");
     std::printf("footers_ms %.1f (%s)\n", footersMs, qPrintable(m.footerText(nombre)));
-    std::printf("goals ratio<=1.5 sort<=150 find<=300 footers<=50: %s\n",
-                ratio <= 1.5 && sortMs <= 150 && findMs <= 300 && footersMs <= 50 ? "met" : "MISSED");
+    std::printf("goals ratio<=1.5 sort<=150 find<=300 store<=50 footers<=50: %s\n",
+                ratio <= 1.5 && sortMs <= 150 && findMs <= 300 && bestEdit.total() <= 50 && bestNew.total() <= 50 &&
+                        seen &&
+                        footersMs <= 50
+                    ? "met"
+                    : "MISSED");
     return 0;
 }

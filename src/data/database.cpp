@@ -258,9 +258,41 @@ QString dbText(const QVariant &v)
     return v.toString();
 }
 
+QString sinControles(const QString &text, bool lineBreaks)
+{
+    auto quitar = [](QChar c) {
+        const ushort u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F) || c.isSurrogate();
+    };
+    bool limpio = true;
+    for (const QChar c : text)
+        if (quitar(c)) {
+            limpio = false;
+            break;
+        }
+    if (limpio) return text;
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            out += lineBreaks ? c : QChar(QLatin1Char(' '));
+            continue;
+        }
+        if (!quitar(c)) out += c;
+    }
+    return out;
+}
+
 QString sqlQuote(const QString &text)
 {
-    QString s = text;
+    // A NUL would end the statement where it stands; no other control character can be typed.
+    QString s = sinControles(text, true);
     s.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }

@@ -146,8 +146,15 @@ private:
 /// Converts a value read from the database to text; text blobs come back as UTF-8 bytes.
 QString dbText(const QVariant &v);
 
-/// Quotes a text as an SQL string literal (quotes doubled). The one place where a typed text is
-/// put into SQL text instead of a parameter.
+/// The text without the characters no edit of the program produces: C0 and C1 control
+/// characters (NUL included: the client library would end the statement there) and halves of
+/// surrogate pairs. Tabs and line breaks stay when lineBreaks (memos), otherwise each becomes a
+/// space (one-line edits).
+QString sinControles(const QString &text, bool lineBreaks);
+
+/// Quotes a text as an SQL string literal (quotes doubled, control characters other than tabs
+/// and line breaks dropped). The one place where a typed text is put into SQL text instead of a
+/// parameter.
 QString sqlQuote(const QString &text);
 /// An integer rendered for SQL text; throws std::invalid_argument when text is not an integer.
 QString sqlInteger(const QString &text);

@@ -4,7 +4,9 @@
 #include "formato.h"
 #include "traduccion.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -26,6 +28,24 @@ struct Dataset::Row
     QVector<QVariant> orig; ///< values as stored in the database, kept once the row is touched
     quint64 serial = 0;
     RowStatus status = RowStatus::Unchanged;
+    bool marca = false; ///< scratch mark of one operation (in the view, to be removed)
+};
+
+/// The rows of a read-only dataset by the value of one key column (refreshRows).
+struct Dataset::KeyIndex
+{
+    int field = -1;
+    bool numeric = false;
+    size_t storeSize = 0;   ///< the store it was made for: no row added or removed since
+    quint64 nextSerial = 0;
+    // Sorted by key: made with one sort instead of a hundred thousand node allocations.
+    std::vector<std::pair<qlonglong, Row *>> numbers;
+    std::vector<std::pair<QString, Row *>> texts;
+    void build(const std::vector<std::unique_ptr<Row>> &store, const Dataset &ds, const FieldDef &d);
+    void add(Row *r, const QVariant &key, const FieldDef &d);
+    void remove(Row *r, const QVariant &key, const FieldDef &d);
+    /// Rows of a key written as normalKey writes it.
+    QVector<Row *> find(const QString &key) const;
 };
 
 // ---------------------------------------------------------------- Field
@@ -350,6 +370,7 @@ void Dataset::close()
     m_store.clear();
     m_deleted.clear();
     m_view.clear();
+    m_sortFields.clear();
     m_cur = -1;
     m_eof = m_bof = true;
     m_state = DsState::Inactive;
@@ -927,6 +948,7 @@ void Dataset::cancelUpdates()
     // Restore the original order of the fetched rows.
     std::stable_sort(keep.begin(), keep.end(), [](const auto &a, const auto &b) { return a->serial < b->serial; });
     m_store = std::move(keep);
+    m_sortFields.clear();
     rebuildView();
     if (!m_orderBy.isEmpty() && fieldIndex(m_orderBy) >= 0)
         sortBy({m_orderBy});
@@ -1006,8 +1028,16 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
     }
     if (idx.isEmpty())
         return;
-    const quint64 mark = bookmark();
-    const int n = m_view.size();
+    m_sortFields = fields;
+    m_sortAscending = ascending;
+    // Every held row is sorted, the ones the filter hides too, and the store keeps that order:
+    // a filter changed later, or a row refreshed into its place, keeps the list sorted.
+    const Row *current = currentRow();
+    std::vector<Row *> all;
+    all.reserve(m_store.size());
+    for (const auto &r : m_store)
+        all.push_back(r.get());
+    const int n = int(all.size());
     const int parts = partesPara(n);
     const bool keys = TextKeyMaker().isValid();
 
@@ -1065,7 +1095,7 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
                 c.arena[part].reserve(size_t(end - begin) * 96); // a name's key is some 70 bytes
             }
             for (int r = begin; r < end; ++r) {
-                const QVariant v = cell(*m_view[r], field);
+                const QVariant v = cell(*all[r], field);
                 c.isNull[r] = v.isNull();
                 if (v.isNull())
                     continue;
@@ -1173,11 +1203,22 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
             return false;
         });
     }
-    const QVector<Row *> before = m_view;
-    for (int i = 0; i < n; ++i) {
-        m_view[i] = before[order[i]];
-        if (m_view[i]->serial == mark)
-            m_cur = i;
+    const bool filtered = m_view.size() != n;
+    if (filtered)
+        for (Row *r : std::as_const(m_view))
+            r->marca = true;
+    std::vector<std::unique_ptr<Row>> sorted(n);
+    for (int i = 0; i < n; ++i)
+        sorted[i] = std::move(m_store[order[i]]);
+    m_store = std::move(sorted);
+    m_view.clear();
+    for (const auto &r : m_store) {
+        if (filtered && !r->marca)
+            continue;
+        r->marca = false;
+        if (r.get() == current)
+            m_cur = m_view.size();
+        m_view.push_back(r.get());
     }
     emitLayout();
 }
@@ -1197,4 +1238,548 @@ void Dataset::enableControls()
 {
     if (m_controlsDisabled > 0 && --m_controlsDisabled == 0)
         emitLayout();
+}
+
+// ---------------------------------------------------------------- refreshing rows by key
+
+QVector<int> Dataset::sortFieldIndexes() const
+{
+    QVector<int> idx;
+    for (const QString &f : m_sortFields) {
+        const int i = fieldIndex(f);
+        if (i >= 0)
+            idx << i;
+    }
+    return idx;
+}
+
+int Dataset::compareRows(const Row &a, const Row &b, const QVector<int> &fields) const
+{
+    // The order sortBy gives: compareValues' order (nulls first), reversed when descending.
+    for (int f : fields) {
+        const int k = compareValues(cell(a, f), cell(b, f));
+        if (k != 0)
+            return m_sortAscending ? k : -k;
+    }
+    return 0;
+}
+
+bool Dataset::passesFilter(Row *r)
+{
+    if (!m_filter)
+        return true;
+    // The filter reads rows by view position, as rebuildView offers them.
+    m_view.push_back(r);
+    const bool ok = m_filter(*this, m_view.size() - 1);
+    m_view.removeLast();
+    return ok;
+}
+
+namespace {
+
+bool isIntegerField(const FieldDef &d)
+{
+    switch (d.type) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// A key as the engine compares it: integers as their number, texts without trailing blanks.
+QString normalKey(const FieldDef &d, const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    if (isIntegerField(d))
+        return QString::number(v.toLongLong());
+    if (d.type == QMetaType::Double || d.type == QMetaType::Float)
+        return QString::number(v.toDouble(), 'g', 17);
+    QString s = dbText(v);
+    int n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+/// A column name as SQL text: plain identifiers as they are, anything else double-quoted.
+QString sqlIdentifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+void Dataset::KeyIndex::build(const std::vector<std::unique_ptr<Row>> &store, const Dataset &ds, const FieldDef &d)
+{
+    // The keys are decoded on every core, each part into its own stretch, then sorted once.
+    const int n = int(store.size());
+    numbers.clear();
+    texts.clear();
+    if (numeric)
+        numbers.assign(size_t(n), {0, nullptr});
+    else
+        texts.assign(size_t(n), {QString(), nullptr});
+    enPartes(n, partesPara(n), [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const QVariant key = ds.cell(*store[size_t(i)], field);
+            if (key.isNull())
+                continue;
+            if (numeric)
+                numbers[size_t(i)] = {key.toLongLong(), store[size_t(i)].get()};
+            else
+                texts[size_t(i)] = {normalKey(d, key), store[size_t(i)].get()};
+        }
+    });
+    auto compacta = [](auto &v) {
+        v.erase(std::remove_if(v.begin(), v.end(), [](const auto &e) { return e.second == nullptr; }), v.end());
+        std::sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    };
+    compacta(numbers);
+    compacta(texts);
+}
+
+void Dataset::KeyIndex::add(Row *r, const QVariant &key, const FieldDef &d)
+{
+    if (key.isNull())
+        return;
+    auto put = [r](auto &v, const auto &k) {
+        const auto at = std::upper_bound(v.begin(), v.end(), k, [](const auto &x, const auto &e) { return x < e.first; });
+        v.insert(at, {k, r});
+    };
+    if (numeric)
+        put(numbers, key.toLongLong());
+    else
+        put(texts, normalKey(d, key));
+}
+
+void Dataset::KeyIndex::remove(Row *r, const QVariant &key, const FieldDef &d)
+{
+    if (key.isNull())
+        return;
+    auto take = [r](auto &v, const auto &k) {
+        auto range = std::equal_range(v.begin(), v.end(), std::make_pair(k, static_cast<Row *>(nullptr)),
+                                      [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == r) {
+                v.erase(it);
+                return;
+            }
+    };
+    if (numeric)
+        take(numbers, key.toLongLong());
+    else
+        take(texts, normalKey(d, key));
+}
+
+QVector<Dataset::Row *> Dataset::KeyIndex::find(const QString &key) const
+{
+    QVector<Row *> out;
+    auto get = [&out](const auto &v, const auto &k) {
+        auto range = std::equal_range(v.begin(), v.end(), std::make_pair(k, static_cast<Row *>(nullptr)),
+                                      [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (auto it = range.first; it != range.second; ++it)
+            out << it->second;
+    };
+    if (numeric)
+        get(numbers, key.toLongLong());
+    else
+        get(texts, key);
+    return out;
+}
+
+namespace {
+
+// More keys than this are asked in several statements (the engine takes at most 1500 values
+// in one IN list).
+constexpr int kKeysPerStatement = 500;
+// Beyond this many rows changed, one reset tells a grid more cheaply than row signals.
+constexpr int kMaxRowSignals = 200;
+
+} // namespace
+
+int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, const QVariant &goTo)
+{
+    if (!isOpen())
+        return 0;
+    const int kf = fieldIndex(keyField);
+    if (kf < 0) {
+        // Without the key in its result the list cannot tell its rows apart: read it all.
+        refresh();
+        return recordCount();
+    }
+    const FieldDef keyDef = m_defs[kf];
+    const bool intKey = isIntegerField(keyDef);
+
+    // The keys asked for, checked: numbers must be numbers; a text longer than the column can
+    // name no row (and would make the engine refuse the parameter).
+    QVariantList bound;
+    QSet<QString> wanted;
+    for (const QVariant &k : keys) {
+        if (k.isNull() || !k.isValid())
+            continue;
+        QVariant v = k;
+        if (intKey) {
+            bool ok = false;
+            const qlonglong n = k.userType() == QMetaType::QString ? k.toString().trimmed().toLongLong(&ok)
+                                                                   : k.toLongLong(&ok);
+            if (!ok)
+                throw std::invalid_argument(
+                    QStringLiteral("%1: '%2' is not a key of %3").arg(objectName(), k.toString(), keyDef.name).toStdString());
+            v = n;
+        }
+        const QString norm = normalKey(keyDef, v);
+        if (wanted.contains(norm))
+            continue;
+        wanted.insert(norm);
+        if (!intKey && keyDef.type == QMetaType::QString && keyDef.size > 0 && norm.size() > keyDef.size)
+            continue;
+        bound << v;
+    }
+    if (wanted.isEmpty())
+        return 0;
+
+    // The dataset's own statement, restricted to the keys (a derived table keeps its
+    // condition, joins and parameters as they are).
+    struct Fetched
+    {
+        PackedRow packed;
+        QVector<QVariant> values;
+    };
+    std::vector<Fetched> fetched;
+    bool sameColumns = true;
+    const int present = [this] {
+        int n = 0;
+        for (const auto &d : m_defs)
+            n += d.present ? 1 : 0;
+        return n;
+    }();
+    auto checkColumns = [&](const QStringList &names, const std::vector<QMetaType::Type> &types) {
+        if (names.size() != present) {
+            sameColumns = false;
+            return;
+        }
+        for (int i = 0; i < names.size(); ++i)
+            if (!m_defs[i].present || m_defs[i].name.compare(names[i], Qt::CaseInsensitive) != 0 ||
+                (types[i] != QMetaType::UnknownType && types[i] != m_defs[i].type))
+                sameColumns = false;
+    };
+    const QString keySql = QStringLiteral("Q_REFRESCO.") + sqlIdentifier(keyDef.name);
+    for (int from = 0; from < bound.size() && sameColumns; from += kKeysPerStatement) {
+        const int to = std::min<int>(bound.size(), from + kKeysPerStatement);
+        QVariantMap params = m_params;
+        QStringList marks;
+        for (int i = from; i < to; ++i) {
+            const QString name = QStringLiteral("REFRESCO_CLAVE_%1").arg(i - from);
+            params.insert(name, bound[i]);
+            marks << QLatin1Char(':') + name;
+        }
+        const QString sql = QStringLiteral("SELECT * FROM (\n") + m_sql + QStringLiteral("\n) Q_REFRESCO WHERE ") +
+                            keySql + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        if (!m_db->inTransaction()) {
+            FetchResult fr = fetchPacked(*m_db, sql, params);
+            QStringList names;
+            std::vector<QMetaType::Type> types;
+            for (const auto &c : fr.columns) {
+                names << c.name;
+                types.push_back(c.type);
+            }
+            checkColumns(names, types);
+            for (auto &p : fr.rows)
+                fetched.push_back({std::move(p), {}});
+        } else {
+            // Inside a transaction of the program the rows come through it, as open() does.
+            Database::Result r = m_db->exec(sql, params);
+            checkColumns(r.columns, std::vector<QMetaType::Type>(r.columns.size(), QMetaType::UnknownType));
+            for (auto &row : r.rows) {
+                row.resize(m_defs.size());
+                fetched.push_back({PackedRow(), std::move(row)});
+            }
+        }
+    }
+    if (!sameColumns) {
+        // The statement no longer gives the columns the rows were read with.
+        refresh();
+        return recordCount();
+    }
+    const int fetchedCount = int(fetched.size());
+
+    // The rows held now for those keys. A read-only list keeps an index of its rows by key, so
+    // a refresh after the first finds its rows without decoding a hundred thousand keys. It is
+    // valid while no row was added or removed by any other road: every new row takes a serial,
+    // every removal shortens the store, and a read-only row never changes its key.
+    const bool indexValid = m_keyIndex && m_keyIndex->field == kf && m_keyIndex->storeSize == m_store.size() &&
+                            m_keyIndex->nextSerial == m_nextSerial && m_readOnly;
+    if (!indexValid) {
+        m_keyIndex.reset();
+        if (m_readOnly) {
+            m_keyIndex = std::make_unique<KeyIndex>();
+            m_keyIndex->field = kf;
+            m_keyIndex->numeric = intKey;
+            m_keyIndex->build(m_store, *this, keyDef);
+        }
+    }
+    QHash<QString, QVector<Row *>> held;
+    if (m_keyIndex) {
+        for (const QString &w : std::as_const(wanted)) {
+            const QVector<Row *> rows = m_keyIndex->find(w);
+            if (!rows.isEmpty())
+                held.insert(w, rows);
+        }
+    } else {
+        for (const auto &r : m_store) {
+            const QVariant v = cell(*r, kf);
+            if (v.isNull())
+                continue;
+            const QString k = normalKey(keyDef, v);
+            if (wanted.contains(k))
+                held[k] << r.get();
+        }
+    }
+    // The rows read, by key; a fetched row is only known by its cells.
+    QHash<QString, QVector<int>> read;
+    QStringList order; // keys in the order met, so new rows come in a stable order
+    for (int i = 0; i < fetchedCount; ++i) {
+        const Fetched &f = fetched[i];
+        const QVariant v = f.values.isEmpty() ? f.packed.value(kf, keyDef.type) : f.values.value(kf);
+        const QString k = normalKey(keyDef, v);
+        if (!read.contains(k) && !held.contains(k))
+            order << k;
+        read[k] << i;
+    }
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        order << it.key();
+
+    const Row *editing = isEditing() ? currentRow() : nullptr;
+    std::vector<Row *> gone;
+    std::vector<Row *> changed;
+    std::vector<std::unique_ptr<Row>> added;
+    QHash<QString, Row *> firstRead; // the first row read for each key
+    auto fill = [this](Row &r, Fetched &f) {
+        r.orig.clear();
+        if (f.values.isEmpty()) {
+            r.packed = std::move(f.packed);
+            r.values.clear();
+        } else {
+            r.packed = PackedRow();
+            r.values = std::move(f.values);
+            r.values.resize(m_defs.size());
+        }
+    };
+    for (const QString &k : std::as_const(order)) {
+        const QVector<Row *> olds = held.value(k);
+        const QVector<int> news = read.value(k);
+        // What this workstation has not stored yet is not overwritten by what it reads.
+        bool pending = false;
+        for (Row *r : olds)
+            pending = pending || r == editing || r->status != RowStatus::Unchanged;
+        if (pending)
+            continue;
+        const int pairs = std::min(olds.size(), news.size());
+        for (int i = 0; i < pairs; ++i) {
+            fill(*olds[i], fetched[news[i]]);
+            changed.push_back(olds[i]);
+        }
+        for (int i = pairs; i < olds.size(); ++i)
+            gone.push_back(olds[i]);
+        const size_t firstAdded = added.size();
+        for (int i = pairs; i < news.size(); ++i) {
+            auto row = std::make_unique<Row>();
+            fill(*row, fetched[news[i]]);
+            row->serial = m_nextSerial++;
+            added.push_back(std::move(row));
+        }
+        if (!news.isEmpty() && !firstRead.contains(k))
+            firstRead.insert(k, pairs > 0 ? olds.first() : added[firstAdded].get());
+    }
+
+    const bool rowSignals = !m_controlsDisabled && gone.size() + changed.size() + added.size() <= size_t(kMaxRowSignals);
+    const Row *before = currentRow();
+    Row *lostCurrent = nullptr; // the current row while it is out of the view
+    int lostAt = -1;
+    auto viewIndex = [this](const Row *r) {
+        for (int i = 0; i < m_view.size(); ++i)
+            if (m_view[i] == r)
+                return i;
+        return -1;
+    };
+    auto takeFromView = [&](int vi) {
+        if (rowSignals)
+            emit rowAboutToBeRemoved(vi);
+        Row *r = m_view[vi];
+        m_view.removeAt(vi);
+        if (m_cur > vi) {
+            --m_cur;
+        } else if (m_cur == vi) {
+            lostCurrent = r;
+            lostAt = vi;
+            m_cur = -1;
+        } else if (m_cur < 0 && vi < lostAt) {
+            --lostAt;
+        }
+        if (rowSignals)
+            emit rowRemoved(vi);
+    };
+    auto putInView = [&](int vi, Row *r) {
+        if (rowSignals)
+            emit rowAboutToBeInserted(vi);
+        m_view.insert(vi, r);
+        if (m_cur >= vi)
+            ++m_cur;
+        else if (m_cur < 0 && vi < lostAt)
+            ++lostAt;
+        if (r == lostCurrent) {
+            m_cur = vi;
+            lostCurrent = nullptr;
+        }
+        if (rowSignals)
+            emit rowInserted(vi);
+    };
+    const QVector<int> sortIdx = sortFieldIndexes();
+    // Where a row goes among rows held in sort order: after its equals, as a stable sort of
+    // the list with the row at its end would put it.
+    auto sortedStorePos = [&](const Row &r) {
+        int lo = 0, hi = int(m_store.size());
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (compareRows(r, *m_store[mid], sortIdx) < 0)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    auto sortedViewPos = [&](const Row &r) {
+        int lo = 0, hi = m_view.size();
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (compareRows(r, *m_view[mid], sortIdx) < 0)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    auto storeIndex = [this](const Row *r) {
+        for (size_t i = 0; i < m_store.size(); ++i)
+            if (m_store[i].get() == r)
+                return int(i);
+        return -1;
+    };
+    // Unsorted lists: the view position that follows the store order.
+    auto viewPosByStore = [&](const Row *r) {
+        for (Row *v : std::as_const(m_view))
+            v->marca = true;
+        int at = m_view.size();
+        int prev = -1;
+        for (int s = storeIndex(r) - 1; s >= 0; --s)
+            if (m_store[s]->marca) {
+                prev = s;
+                break;
+            }
+        if (prev < 0)
+            at = 0;
+        else
+            at = viewIndex(m_store[prev].get()) + 1;
+        for (Row *v : std::as_const(m_view))
+            v->marca = false;
+        return at;
+    };
+
+    // Rows whose key is gone: out of the view, then out of the store in one pass.
+    for (Row *r : gone) {
+        const int vi = viewIndex(r);
+        if (vi >= 0)
+            takeFromView(vi);
+        r->marca = true;
+        if (m_keyIndex)
+            m_keyIndex->remove(r, cell(*r, kf), keyDef);
+    }
+    if (!gone.empty())
+        m_store.erase(std::remove_if(m_store.begin(), m_store.end(), [](const auto &p) { return p->marca; }),
+                      m_store.end());
+    if (lostCurrent && std::find(gone.begin(), gone.end(), lostCurrent) != gone.end())
+        lostCurrent = nullptr;
+
+    // Rows read again: in place when their place in the order still holds.
+    for (Row *r : changed) {
+        int si = storeIndex(r);
+        if (!sortIdx.isEmpty()) {
+            const bool afterPrev = si == 0 || compareRows(*m_store[si - 1], *r, sortIdx) <= 0;
+            const bool beforeNext = si + 1 >= int(m_store.size()) || compareRows(*r, *m_store[si + 1], sortIdx) <= 0;
+            if (!afterPrev || !beforeNext) {
+                std::unique_ptr<Row> own = std::move(m_store[si]);
+                m_store.erase(m_store.begin() + si);
+                si = sortedStorePos(*own);
+                m_store.insert(m_store.begin() + si, std::move(own));
+                const int vi = viewIndex(r);
+                if (vi >= 0)
+                    takeFromView(vi);
+                if (passesFilter(r))
+                    putInView(sortedViewPos(*r), r);
+                continue;
+            }
+        }
+        const int vi = viewIndex(r);
+        const bool shown = passesFilter(r);
+        if (vi >= 0 && shown) {
+            if (rowSignals)
+                emit rowChanged(vi);
+        } else if (vi >= 0) {
+            takeFromView(vi);
+        } else if (shown) {
+            putInView(sortIdx.isEmpty() ? viewPosByStore(r) : sortedViewPos(*r), r);
+        }
+    }
+
+    // New rows: at their sorted place, or at the end of an unsorted list.
+    for (auto &own : added) {
+        Row *r = own.get();
+        if (m_keyIndex)
+            m_keyIndex->add(r, cell(*r, kf), keyDef);
+        const int si = sortIdx.isEmpty() ? int(m_store.size()) : sortedStorePos(*r);
+        m_store.insert(m_store.begin() + si, std::move(own));
+        if (passesFilter(r))
+            putInView(sortIdx.isEmpty() ? m_view.size() : sortedViewPos(*r), r);
+    }
+
+    if (m_keyIndex) {
+        m_keyIndex->storeSize = m_store.size();
+        m_keyIndex->nextSerial = m_nextSerial;
+    }
+
+    // The current record: the same row wherever it went; when it left the list, the row now
+    // at its place; goTo when asked for and listed.
+    if (m_cur < 0 && !m_view.isEmpty())
+        m_cur = lostAt >= 0 ? std::min<int>(lostAt, m_view.size() - 1) : 0;
+    if (!goTo.isNull() && goTo.isValid()) {
+        // goTo is one of the keys: its row is one just read, found by address.
+        if (const Row *target = firstRead.value(normalKey(keyDef, intKey ? QVariant(goTo.toLongLong()) : goTo))) {
+            const int vi = viewIndex(target);
+            if (vi >= 0)
+                m_cur = vi;
+        }
+    }
+    setCurrent(m_view.isEmpty() ? -1 : m_cur);
+    if (!rowSignals && !m_controlsDisabled)
+        emitLayout();
+    if (!m_controlsDisabled)
+        emit rowsRefreshed();
+    if (currentRow() != before)
+        emitScroll();
+    else if (before && !m_controlsDisabled &&
+             std::find(changed.begin(), changed.end(), before) != changed.end())
+        emit recordChanged(-1);
+    return fetchedCount;
 }

@@ -136,6 +136,17 @@ public:
     void refresh();
     /// Closes, replaces the SQL text and opens again.
     void reopen(const QString &sql);
+    /// Re-reads only the rows whose keyField holds one of keys, through the dataset's own
+    /// statement restricted to those keys, instead of every row of it: a row found replaces the
+    /// one held (same bookmark) or comes in as a new row, a key the statement no longer gives
+    /// (deleted, or now outside its condition) loses its rows. Changed and new rows take their
+    /// place in the current sort order, the in-memory filter applies to them, and untouched
+    /// rows, their bookmarks and the current record stay; goTo (one of keys) becomes the current
+    /// record when it is listed. Rows with pending changes are left as they are. A dataset
+    /// whose result lacks keyField is reopened whole. Returns the number of rows fetched.
+    /// Throws DbError (nothing changed) or std::invalid_argument for a key that is not a value
+    /// of the field (a text for a number field).
+    int refreshRows(const QString &keyField, const QVariantList &keys, const QVariant &goTo = QVariant());
 
     // --- fields ---
     int fieldCount() const { return m_defs.size(); }
@@ -246,6 +257,17 @@ signals:
     void scrolled();
     /// Rows were added, removed, reordered, or the dataset opened or closed.
     void layoutChanged();
+    // What refreshRows changed, row by row (rows in view order), so a grid updates those rows
+    // instead of resetting; after a refresh of many rows layoutChanged comes instead. Every
+    // removal and insertion is announced before it happens and told after it.
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    /// The values of a row changed in place.
+    void rowChanged(int row);
+    /// refreshRows ended (after its row signals).
+    void rowsRefreshed();
 
 private:
     friend class Field;
@@ -264,6 +286,9 @@ private:
     QVariantList keyValues(const Row &row) const;
     QString keyWhere() const;
     void rebuildView();
+    int compareRows(const Row &a, const Row &b, const QVector<int> &fields) const;
+    QVector<int> sortFieldIndexes() const;
+    bool passesFilter(Row *r);
     bool runHook(const std::function<void(Dataset &)> &hook);
     void handleDbError(const DbError &e, DataAction action);
     void ensureWritable() const;
@@ -278,6 +303,10 @@ private:
     bool m_cached = false;
     QString m_metadataName;
     QString m_orderBy;
+    QStringList m_sortFields; ///< the order the rows are held in (empty: as fetched)
+    bool m_sortAscending = true;
+    struct KeyIndex;
+    std::unique_ptr<KeyIndex> m_keyIndex; ///< rows by key, kept by refreshRows
     QVector<FieldDef> m_defs;
     std::vector<std::unique_ptr<Row>> m_store;
     std::vector<std::unique_ptr<Row>> m_deleted; ///< cached deletes waiting to be applied

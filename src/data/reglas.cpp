@@ -82,10 +82,22 @@ void reglaDiasFPago(Dataset *ds)
 
 } // namespace
 
+bool cabeEnCampo(const FieldDef &d, const QString &text)
+{
+    if (d.type != QMetaType::QString || d.isBlob || d.size <= 0 || text.size() <= d.size)
+        return true;
+    mensaje((d.label.isEmpty() ? d.name : d.label) + buscaTraduccion(QStringLiteral("5500")));
+    return false;
+}
+
+bool cabeEnCampo(const Field &f, const QString &text) { return cabeEnCampo(f.def(), text); }
+
 bool buscaProvincias(const QString &pais)
 {
     Dataset *z = Datos()->ZProvincia;
-    z->reopen(QStringLiteral("SELECT * FROM PROVINCIAS WHERE PAIS = ") + sqlQuote(pais));
+    // A longer id names no country: the list is left empty rather than asked for it.
+    z->reopen(pais.size() > kLargoPais ? QStringLiteral("SELECT * FROM PROVINCIAS WHERE 1 = 0")
+                                       : QStringLiteral("SELECT * FROM PROVINCIAS WHERE PAIS = ") + sqlQuote(pais));
     return !z->isEmpty();
 }
 
@@ -93,8 +105,10 @@ QString buscaISOPais(int pais)
 {
     // Country ids are kept as ISO's three-digit texts ("004", "724"); padding finds a number
     // typed without its zeros, and leaves a longer one as it is.
-    const QString iso = dbText(Datos()->db().scalar(QStringLiteral("SELECT ISO2 FROM PAISES WHERE ID = ?"),
-                                                    {padCeros(QString::number(pais), 3)}));
+    const QString id = padCeros(QString::number(pais), 3);
+    if (id.size() > kLargoPais)
+        return QStringLiteral("ES");
+    const QString iso = dbText(Datos()->db().scalar(QStringLiteral("SELECT ISO2 FROM PAISES WHERE ID = ?"), {id}));
     return iso.isEmpty() ? QStringLiteral("ES") : iso;
 }
 
@@ -254,6 +268,8 @@ void TDatos::instalaReglas()
         }
     };
     ZCli->onSetText(QStringLiteral("HISTORIA"), [](Field &f, const QString &text) {
+        if (!cabeEnCampo(f, text))
+            abortSilently();
         f.setAsString(text);
         if (text.isEmpty() || text.size() >= 7)
             return;
@@ -263,6 +279,8 @@ void TDatos::instalaReglas()
             mensaje(buscaTraduccion(QStringLiteral("2000")) + buscaTraduccion(QStringLiteral("296")));
     });
     ZCli->onSetText(QStringLiteral("CDPOSTAL"), [](Field &f, const QString &text) {
+        if (!cabeEnCampo(f, text))
+            abortSilently();
         f.setAsString(text);
         Dataset *ds = f.dataset();
         ds->field(QStringLiteral("POBLACION")).setValue(buscaCdPostal(text));

@@ -2,6 +2,21 @@
 // Look-ups the record rules share.
 #include <QString>
 
+class Field;
+struct FieldDef;
+
+/// False, after telling the user "<the field's label> is too long", when the text is longer
+/// than the text column can hold; true when it fits (numbers, dates and blobs always do). A
+/// look-up of such a text would only make the engine refuse it, and a store would fail.
+bool cabeEnCampo(const Field &f, const QString &text);
+bool cabeEnCampo(const FieldDef &d, const QString &text);
+
+/// Column widths of the codes the look-ups compare with (the schema's VARCHAR sizes): a longer
+/// text names no row, and the engine refuses it as a parameter.
+inline constexpr int kLargoPais = 5;      ///< PAISES.ID, PAIS of the addresses
+inline constexpr int kLargoCdPostal = 10; ///< CDPOSTAL.CDPOSTAL
+inline constexpr int kLargoHistoria = 10; ///< CLIENTES.HISTORIA
+
 /// Reloads ZProvincia with the provinces of a country; true when it has any.
 bool buscaProvincias(const QString &pais);
 /// ISO2 code of a country id ("ES" when unknown).

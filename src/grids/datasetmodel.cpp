@@ -31,6 +31,24 @@ void DatasetModel::setDataset(Dataset *ds)
         connect(m_ds, &Dataset::layoutChanged, this, &DatasetModel::onLayoutChanged);
         connect(m_ds, &Dataset::recordChanged, this, &DatasetModel::onRecordChanged);
         connect(m_ds, &Dataset::scrolled, this, &DatasetModel::onScrolled);
+        // A refresh of a few rows by key is told row by row: the grid keeps its scroll
+        // position and repaints only those rows.
+        connect(m_ds, &Dataset::rowAboutToBeRemoved, this, [this](int r) { beginRemoveRows(QModelIndex(), r, r); });
+        connect(m_ds, &Dataset::rowRemoved, this, [this] {
+            --m_rows;
+            endRemoveRows();
+        });
+        connect(m_ds, &Dataset::rowAboutToBeInserted, this, [this](int r) { beginInsertRows(QModelIndex(), r, r); });
+        connect(m_ds, &Dataset::rowInserted, this, [this] {
+            ++m_rows;
+            endInsertRows();
+        });
+        connect(m_ds, &Dataset::rowChanged, this, [this](int r) {
+            if (r < 0 || r >= m_rows || m_cols.isEmpty()) return;
+            emit dataChanged(index(r, 0), index(r, m_cols.size() - 1));
+            emit headerDataChanged(Qt::Vertical, r, r);
+        });
+        connect(m_ds, &Dataset::rowsRefreshed, this, &DatasetModel::onRowsRefreshed);
         // A dataset that opens sorted (its design order) starts with that as the sort field, so
         // a report previewed before any click keeps the list's order.
         if (!m_ds->orderBy().isEmpty()) m_sortField = m_ds->orderBy();
@@ -392,6 +410,17 @@ void DatasetModel::onLayoutChanged()
     relink();
     m_rows = m_ds ? m_ds->recordCount() : 0;
     endResetModel();
+    if (hasFooters()) recomputeFooters();
+    onScrolled();
+}
+
+void DatasetModel::onRowsRefreshed()
+{
+    // Ticks belong to bookmarks, so the rows read again keep theirs; rows that left the list
+    // take theirs with them.
+    const int before = m_sel.size();
+    pruneSelection();
+    if (m_sel.size() != before) emit selectionChanged();
     if (hasFooters()) recomputeFooters();
     onScrolled();
 }

@@ -127,6 +127,7 @@ signals:
 private:
     void relink();
     void onLayoutChanged();
+    void onRowsRefreshed();
     void onRecordChanged(int field);
     void onScrolled();
     void pruneSelection();

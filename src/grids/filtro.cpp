@@ -318,12 +318,18 @@ bool TFiltroDinamico::condicionCampo(int i, QString *condicion, QString *linea, 
     }
     case kFiltroTexto:
     case kFiltroMemo: {
-        f.valor1 = e.texto;
-        if (e.texto.isEmpty()) return false;
-        const QString plantilla = plantillaTexto(k, e.texto);
+        // What a paste may bring and no column holds is not part of the value.
+        const QString valor = sinControles(e.texto, false);
+        f.valor1 = valor;
+        if (valor.isEmpty()) return false;
+        if (valor.size() > kLargoFiltro) {
+            qWarning().noquote() << "filter:" << c.campo << "ignores a value of" << valor.size() << "characters";
+            return false;
+        }
+        const QString plantilla = plantillaTexto(k, valor);
         const QString prefijo = prefijoEspecial(c.campo);
         cond = prefijo.isEmpty() ? c.campo + plantilla : prefijo + plantilla + QLatin1Char(')');
-        lin = titulo + QLatin1Char(' ') + caption + QLatin1Char(' ') + e.texto;
+        lin = titulo + QLatin1Char(' ') + caption + QLatin1Char(' ') + valor;
         break;
     }
     case kFiltroFecha:
@@ -583,6 +589,8 @@ int TFiltroDinamico::rechazoBusquedaRapida(const Campo &c, const QString &valor,
 {
     if (esTipoFecha(c.tipo) && desde.isValid() && hasta.isValid() && desde > hasta) return 500;
     if (esTipoTexto(c.tipo) && !c.lista.isEmpty() && valor.isEmpty()) return 501;
-    if (esTipoTexto(c.tipo) && c.lista.isEmpty() && valor.isEmpty()) return 502;
+    const QString limpio = sinControles(valor, false);
+    if (esTipoTexto(c.tipo) && c.lista.isEmpty() && limpio.isEmpty()) return 502;
+    if (esTipoTexto(c.tipo) && limpio.size() > kLargoFiltro) return 5501;
     return 0;
 }

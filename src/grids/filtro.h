@@ -36,6 +36,10 @@ inline bool esTipoFecha(int tipo)
     return tipo == kFiltroFecha || tipo == kFiltroFechaHora;
 }
 
+/// Longest text value a condition takes: far more than any text column holds, far less than
+/// the engine's limit on the length of a statement.
+inline constexpr int kLargoFiltro = 1000;
+
 /// Date-range operators: 1..5 are relative to today, 6 is two chosen dates.
 inline constexpr int kRangoEntre = 6;
 /// Text operators whose value is taken literally inside a LIKE pattern.
@@ -151,7 +155,8 @@ public:
     bool grabaFiltro(int grid);
 
     /// Refusal of a quick search, in the dialog's order: from after to (500), empty value-list
-    /// choice (501), empty text (502); 0 when it may go ahead.
+    /// choice (501), empty text (502), a text longer than kLargoFiltro (5501); 0 when it may go
+    /// ahead. Control characters do not count: conditions are made without them.
     static int rechazoBusquedaRapida(const Campo &c, const QString &valor, const QDate &desde,
                                      const QDate &hasta);
 

@@ -106,7 +106,7 @@ void TFBscIncidencias::alDelExecute()
         mensaje(buscaTraduccion(32));
     }
     m->clearSelection();
-    aReloadExecute();
+    refrescaFilas(claves);
 }
 
 QColor TFBscIncidencias::colorFila(bool cerrada)

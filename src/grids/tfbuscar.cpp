@@ -5,6 +5,7 @@
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "grids/clavesgrabadas.h"
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
@@ -353,14 +354,30 @@ void TFBuscar::abreFicha()
 {
     const FabricaVentana fabrica = fabricaVentana(claseFicha());
     if (!fabrica) return;
+    Dataset *ds = datasetFicha();
+    ClavesGrabadas grabadas(ds, campoClave());
+    // A record loaded for editing: its row is re-read even if the window changes its key.
+    if (ds && ds->state() == DsState::Edit) grabadas.agrega(grabadas.claveActual());
     QPointer<QWidget> w = fabrica(this);
     if (auto *d = qobject_cast<QDialog *>(w.data())) d->exec();
     delete w.data();
-    refrescaPicker();
-    Dataset *ds = datasetFicha();
+    refrescaFilas(grabadas.claves(), grabadas.claveActual());
     const QString campo = campoPosicion();
-    if (ds && ds->isOpen() && !ds->isEmpty() && ds->hasField(campo))
+    if (m_lista && !m_lista->hasField(campoClave()) && ds && ds->isOpen() && !ds->isEmpty() && ds->hasField(campo))
         posiciona(campo, ds->field(campo).value());
+}
+
+void TFBuscar::refrescaFilas(const QVariantList &claves, const QVariant &irA)
+{
+    if (!m_lista || !m_lista->isOpen() || claves.isEmpty()) return;
+    try {
+        m_lista->refreshRows(campoClave(), claves, irA);
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(QStringLiteral("96")), e.message());
+    } catch (const std::invalid_argument &) {
+        // A key that cannot be one of this list's names no row of it.
+    }
+    actualizaEstado();
 }
 
 void TFBuscar::btDelClick()
@@ -369,11 +386,15 @@ void TFBuscar::btDelClick()
     Dataset *ds = datasetFicha();
     if (!ds) return;
     const int fila = m_lista->recNo();
+    const QVariant clave = m_lista->hasField(campoClave()) ? m_lista->field(campoClave()).value() : QVariant();
     if (buscaFicha() &&
         Confirm(buscaTraduccion(QStringLiteral("30")) + QLatin1Char(' ') + buscaTraduccion(textoBorrar()) +
                 QLatin1Char('?')))
         ds->remove();
-    refrescaPicker();
+    if (clave.isNull())
+        refrescaPicker();
+    else
+        refrescaFilas({clave});
     // The list stays about where it was rather than jumping to the top.
     if (m_lista->isOpen() && !m_lista->isEmpty()) m_lista->setRecNo(qBound(0, fila, m_lista->recordCount() - 1));
 }

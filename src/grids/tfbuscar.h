@@ -102,6 +102,9 @@ protected:
     virtual Dataset *datasetFicha() const { return nullptr; }
     /// Field by which the list is positioned after the record window closes.
     virtual QString campoPosicion() const { return QStringLiteral("CODIGO"); }
+    /// Field that names one record in the list and in the shared dataset: the rows re-read
+    /// after the record window closed are found by it.
+    virtual QString campoClave() const { return QStringLiteral("ID"); }
     /// Text id naming the record in the delete question (42 for a patient).
     virtual QString textoBorrar() const { return QString(); }
     /// CAMPOS name giving the list's fields their labels and formats.
@@ -117,9 +120,11 @@ protected:
     /// Positions on the initial ID or ARTICULO; the first row when it is not listed.
     void posicionInicial();
 
-    /// Runs the record window of claseFicha modally over the shared dataset, reloads and
-    /// positions on the record's campoPosicion.
+    /// Runs the record window of claseFicha modally over the shared dataset, re-reads the rows
+    /// of the records it stored and positions on the record it holds.
     void abreFicha();
+    /// Re-reads only the rows of these keys (campoClave) and goes to irA's row when listed.
+    void refrescaFilas(const QVariantList &claves, const QVariant &irA = QVariant());
 
 private:
     void creaLista();

@@ -61,6 +61,7 @@ protected:
     bool buscaFicha() override;
     Dataset *datasetFicha() const override;
     QString campoPosicion() const override { return QStringLiteral("ARTICULO"); }
+    QString campoClave() const override { return QStringLiteral("ARTICULO"); }
     QString textoBorrar() const override { return QStringLiteral("288"); }
     QString nombreMetadatos() const override { return QStringLiteral("VBUSCA_ARTICULOS"); }
 };

@@ -4,11 +4,13 @@
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "grids/clavesgrabadas.h"
 #include "grids/libengine_grids.h"
 #include "grids/tffiltro.h"
 #include "grids/ui/metagrid.h"
 #include "shell/tfprincipal.h"
 #include "shell/traduce.h"
+#include "shell/validadores.h"
 
 #include <QAction>
 #include <QApplication>
@@ -195,6 +197,7 @@ void TFBusqueda::creaIzquierda()
     Search = new QLineEdit(pnlBuscar);
     Search->setObjectName(QStringLiteral("Search"));
     Search->setClearButtonEnabled(true);
+    Search->setValidator(new SinControles(Search));
     QAction *lupa = Search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                       QLineEdit::TrailingPosition);
     lupa->setObjectName(QStringLiteral("btBuscar"));
@@ -682,6 +685,20 @@ void TFBusqueda::refrescaLista()
     emit listaAbierta();
 }
 
+void TFBusqueda::refrescaFilas(const QVariantList &claves, const QVariant &irA)
+{
+    // A list not open yet reads everything when it opens.
+    if (!m_lista->isOpen() || claves.isEmpty()) return;
+    try {
+        m_lista->refreshRows(m_def.clave, claves, irA);
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(32), e.message());
+    } catch (const std::invalid_argument &) {
+        // A key that cannot be one of this list's names no row of it.
+    }
+    ActiveSourceDataChange();
+}
+
 QVariant TFBusqueda::claveFila(int fila) const
 {
     const int f = m_lista->fieldIndex(m_def.clave);
@@ -950,17 +967,22 @@ void TFBusqueda::alNewExecute()
     const FabricaVentana fab = fabricaVentana(m_def.claseFicha);
     if (!fab || !m_def.nuevo) return;
     m_def.nuevo();
+    // The new record's key exists only once it is stored: the cursor tells it.
+    ClavesGrabadas grabadas(m_def.cursor ? m_def.cursor() : nullptr, m_def.clave);
     muestraModal(fab(this));
-    refrescaLista();
+    refrescaFilas(grabadas.claves(), grabadas.claveActual());
 }
 
 void TFBusqueda::alEditExecute()
 {
     if (!m_lista->isOpen() || m_lista->isEmpty() || !m_def.busca) return;
     // A record removed meanwhile: nothing happens.
-    if (!m_def.busca(claveFila(m_lista->recNo()))) return;
+    const QVariant clave = claveFila(m_lista->recNo());
+    if (!m_def.busca(clave)) return;
+    ClavesGrabadas grabadas(m_def.cursor ? m_def.cursor() : nullptr, m_def.clave);
+    grabadas.agrega(clave);
     if (!muestraFicha()) return;
-    refrescaLista();
+    refrescaFilas(grabadas.claves(), grabadas.claveActual());
 }
 
 void TFBusqueda::alDelExecute()
@@ -985,7 +1007,8 @@ void TFBusqueda::alDelExecute()
         if (!borraRegistro()) break;
     }
     m->clearSelection();
-    aReloadExecute();
+    // The rows asked about are read again: the deleted ones go, a refused one stays.
+    refrescaFilas(claves);
 }
 
 bool TFBusqueda::borraRegistro()
@@ -1002,8 +1025,7 @@ void TFBusqueda::btDupClick()
     if (!Confirm(buscaTraduccion(549))) return;
     const QVariant nueva = duplica();
     if (nueva.isNull() || (nueva.typeId() == QMetaType::QString && nueva.toString().isEmpty())) return;
-    refrescaLista();
-    irAClave(nueva);
+    refrescaFilas({nueva}, nueva);
 }
 
 void TFBusqueda::btToPdfClick()

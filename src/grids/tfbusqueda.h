@@ -85,6 +85,10 @@ public:
     virtual void aReloadExecute();
     /// Reopens keeping the position on the record last edited; refills the filter lists.
     virtual void refrescaLista();
+    /// Re-reads only the rows of these keys (what a record window stored or deleted) and goes
+    /// to irA's row when it is listed; the rest of the list keeps its rows, order, filters,
+    /// ticks and position.
+    void refrescaFilas(const QVariantList &claves, const QVariant &irA = QVariant());
     /// Find: from the first row, or from the row after the current one. True when found.
     bool buscaTexto(bool desdeInicio);
     /// Find next (the Siguiente label).

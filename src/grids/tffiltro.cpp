@@ -3,6 +3,7 @@
 #include "data/mensajes.h"
 #include "data/traduccion.h"
 #include "shell/traduce.h"
+#include "shell/validadores.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -212,6 +213,8 @@ void TFFiltro::creaControles()
         } else if (esTipoTexto(c.tipo)) {
             f.edit = new QLineEdit(pnlCampos);
             f.edit->setObjectName(QStringLiteral("EDT_") + c.campo);
+            f.edit->setMaxLength(kLargoFiltro);
+            f.edit->setValidator(new SinControles(f.edit));
             f.edit->setGeometry(300, top + 8, 230, 21);
             if (!c.lista.isEmpty()) {
                 if (!m_listas.contains(c.idCampo))
@@ -398,6 +401,8 @@ TFNewFilter::TFNewFilter(const TFiltroDinamico::Campo &campo, const QString &cap
     cbValor->setObjectName(QStringLiteral("cbValor"));
     eValor = new QLineEdit(JvPanel1);
     eValor->setObjectName(QStringLiteral("eValor"));
+    eValor->setMaxLength(kLargoFiltro);
+    eValor->setValidator(new SinControles(eValor));
     pFechas = new QWidget(JvPanel1);
     pFechas->setObjectName(QStringLiteral("pFechas"));
     dDesde = fecha(QStringLiteral("dDesde"), pFechas);

@@ -1,5 +1,6 @@
 #include "lib01_clientes.h"
 
+#include "data/reglas.h"
 #include "data/tdatos.h"
 
 bool buscaCli(int id)
@@ -18,6 +19,9 @@ QString codigoCli(int id)
 
 bool buscaHistoria(const QString &historia)
 {
+    // Longer than the column: no patient has it (and the engine would refuse the parameter).
+    if (historia.size() > kLargoHistoria)
+        return false;
     const auto r = Datos()->db().exec(QStringLiteral("SELECT FIRST 1 ID FROM CLIENTES WHERE HISTORIA = ?"), {historia});
     return !r.rows.isEmpty();
 }
@@ -56,7 +60,7 @@ QString buscaCdPostal(const QString &cp)
     TDatos *d = Datos();
     const QString pais = d->ZEmp->isOpen() && !d->ZEmp->isEmpty() ? d->ZEmp->field(QStringLiteral("PAIS")).asString()
                                                                   : QString();
-    if (pais != QLatin1String("724"))
+    if (pais != QLatin1String("724") || cp.size() > kLargoCdPostal)
         return QString();
     const auto r = d->db().exec(
         QStringLiteral("SELECT CIUDAD, NOM_PUEBLO, NOM_PROVINCIA FROM CDPOSTAL WHERE CDPOSTAL = ?"), {cp});

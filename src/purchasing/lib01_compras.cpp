@@ -189,7 +189,7 @@ double buscaProductoPrecio(const QString &codigo)
 
 bool existeArticulo(const QString &codigo)
 {
-    if (codigo.isEmpty())
+    if (codigo.isEmpty() || codigo.size() > kLargoArticulo)
         return false;
     const auto r =
         Datos()->db().exec(QStringLiteral("SELECT FIRST 1 ARTICULO FROM ARTICULOS WHERE ARTICULO = ?"), {codigo});

@@ -25,6 +25,9 @@ bool buscaGasto(int id);
 /// company's VAT and surcharge rates in the first three groups and 0 in the fourth.
 void nuevoGasto();
 
+/// Width of a product code (ARTICULOS.ARTICULO): a longer code names no product.
+inline constexpr int kLargoArticulo = 20;
+
 /// Reloads the read-only ZArticulos on the product with that code; true when found.
 bool buscaArticulo(const QString &codigo);
 /// Reloads the editable ZArt on the product with that code; true when found.

@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 #include "data/mensajes.h"
+#include "data/reglas.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "purchasing/lib01_compras.h"
@@ -74,8 +75,9 @@ QString dupRecArt(Dataset &ds, const PideTexto &pide)
     QString codigo = origen + QStringLiteral(" (Bis)");
     const QString titulo = buscaTraduccion(288);
     if (!pide || !pide(titulo, titulo, &codigo)) return QString();
-    codigo = codigo.trimmed();
+    codigo = sinControles(codigo, false).trimmed();
     if (codigo.isEmpty()) return QString();
+    if (!cabeEnCampo(ds.field(QStringLiteral("ARTICULO")), codigo)) return QString();
     if (existeArticulo(codigo)) {
         mensaje(buscaTraduccion(288) + QLatin1Char(' ') + buscaTraduccion(296));
         return QString();

@@ -1,9 +1,14 @@
 #include "dbedit.h"
 
+#include "validadores.h"
+
 #include <QFocusEvent>
 
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), m_link(new DBLink(this))
 {
+    // A paste can bring characters no column holds; a window's own validator replaces this one
+    // and does the same (Mayusculas).
+    setValidator(new SinControles(this));
     m_link->onRefresh = [this] { refresh(); };
     m_link->onCommit = [this] { return store(); };
     connect(this, &QLineEdit::textEdited, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "data/formato.h"
 #include "data/mensajes.h"
+#include "data/reglas.h"
 #include "data/traduccion.h"
 
 #include <QTimer>
@@ -134,12 +135,21 @@ bool DBLink::guarded(const std::function<bool()> &fn)
     return ok;
 }
 
-bool DBLink::applyText(const QString &text)
+bool DBLink::applyText(const QString &typed)
 {
     if (m_applying) return false;
     if (!hasField() && !beginEdit()) return false;
+    // Whatever control the text came from, no control character reaches a column (tabs and
+    // line breaks only where the column or the control holds several lines), and a text the
+    // column cannot hold is refused here with the column's name rather than by the engine at
+    // the store.
+    const FieldDef &d = field().def();
+    const bool varias = d.isBlob || (m_control && (m_control->inherits("QPlainTextEdit") ||
+                                                   m_control->inherits("QTextEdit")));
+    const QString text = sinControles(typed, varias);
     const bool ok = guarded([this, &text] {
         Field f = field();
+        if (!cabeEnCampo(f, text)) abortSilently();
         f.setText(text);
         return true;
     });

@@ -5,6 +5,7 @@
 #include "data/traduccion.h"
 #include "exportxls.h"
 #include "grids/libengine_grids.h"
+#include "shell/validadores.h"
 #include "tffields.h"
 
 #include <QAbstractItemView>
@@ -271,6 +272,8 @@ public:
             else if (col.tipo == 12 || col.tipo == 14)
                 e->setValidator(
                     new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/:\\s]*")), e));
+            else
+                e->setValidator(new SinControles(e)); // a paste brings no control characters in
             QObject::connect(e, &QLineEdit::textEdited, this, [this, c] {
                 m_pending = c;
                 m_timer.start();
