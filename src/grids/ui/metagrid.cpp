@@ -293,6 +293,18 @@ public:
         }
         place();
     }
+    /// The editors were made for other columns, or before the list had its fields (a list window
+    /// lays out its columns before it opens its list): the filter bar would have no cells.
+    bool desfasado() const
+    {
+        if (!grid) return false;
+        if (m_editors.size() != grid->columnCount()) return true;
+        for (int c = 0; c < m_editors.size(); ++c) {
+            const bool ligada = !grid->column(c).campo.isEmpty() && grid->fieldIndexOf(c) >= 0;
+            if (ligada != (m_editors[c] != nullptr)) return true;
+        }
+        return false;
+    }
     /// Shows the model's filter values (after they were cleared elsewhere).
     void syncTexts()
     {
@@ -494,6 +506,7 @@ MetaGrid::MetaGrid(QWidget *parent) : QWidget(parent), m_model(new DatasetModel(
     connect(m_model, &DatasetModel::selectionChanged, m_rows->viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &DatasetModel::currentRowChanged, this, &MetaGrid::onModelCurrentRow);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_header->desfasado()) m_header->rebuild();
         syncSortIndicator();
         onModelCurrentRow(dataset() ? dataset()->recNo() : -1);
         m_footer->update();
