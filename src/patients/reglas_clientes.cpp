@@ -30,10 +30,10 @@ void instalaReglasClientes(TDatos &datos)
         if (!seguro) {
             const QString ape = ds.field(QStringLiteral("APE")).asString();
             const QString nom = ds.field(QStringLiteral("NOM")).asString();
-            ds.field(QStringLiteral("NOMBRE")).setValue(nom.isEmpty() ? ape : ape + QStringLiteral(", ") + nom);
+            ds.field(QStringLiteral("NOMBRE"))
+                .setValue(nom.isEmpty() ? ape : ape + QStringLiteral(", ") + nom);
         }
-        if (ds.state() != DsState::Insert)
-            return;
+        if (ds.state() != DsState::Insert) return;
         ponId(ds, QStringLiteral("CONTADOR"));
         ds.field(QStringLiteral("CODIGO")).setValue(padCeros(QString::number(nextHist()), d->digitos()));
         Field hist = ds.field(QStringLiteral("HISTORIA"));
@@ -50,8 +50,7 @@ void instalaReglasClientes(TDatos &datos)
     };
     d->ZCli->onSetText(QStringLiteral("HISTORIA"), [](Field &f, const QString &text) {
         f.setAsString(text);
-        if (text.isEmpty() || text.size() >= 7)
-            return;
+        if (text.isEmpty() || text.size() >= 7) return;
         const QString h = padCeros(text, 7);
         f.setAsString(h);
         if (buscaHistoria(h))
@@ -71,7 +70,8 @@ void instalaReglasClientes(TDatos &datos)
         else
             ds->field(QStringLiteral("PROVINCIA")).clear();
     });
-    d->ZCli->onSetText(QStringLiteral("CIF"), [](Field &f, const QString &text) { f.setAsString(text + calcNif(text)); });
+    d->ZCli->onSetText(QStringLiteral("CIF"),
+                       [](Field &f, const QString &text) { f.setAsString(text + calcNif(text)); });
     d->ZCli->onSetText(QStringLiteral("CUENTA"), [](Field &f, const QString &text) {
         Dataset *ds = f.dataset();
         reglaCuenta(f, text, [ds] { return ds->field(QStringLiteral("PAIS")).asString(); });

@@ -30,7 +30,9 @@ QVariant duplicaFicha()
 // ---------------------------------------------------------------- patients
 
 TFBscClientes::TFBscClientes(QWidget *parent)
-    : TFBusqueda(literal(defPorId("FBscClientes", &TDatos::ZCli, "TFClientes", buscaCli, nuevoCli, "42", "100")), parent)
+    : TFBusqueda(
+          literal(defPorId("FBscClientes", &TDatos::ZCli, "TFClientes", buscaCli, nuevoCli, "42", "100")),
+          parent)
 {
     muestraBuscar(true);
     muestraActivos(true);
@@ -58,7 +60,8 @@ QVariant TFBscClientes::duplica()
 // ---------------------------------------------------------------- insurers
 
 TFBscSeguro::TFBscSeguro(QWidget *parent)
-    : TFBusqueda(literal(defPorId("FBscSeguro", &TDatos::ZCli, "TFSeguro", buscaCli, nuevoSeg, "42", "100")), parent)
+    : TFBusqueda(literal(defPorId("FBscSeguro", &TDatos::ZCli, "TFSeguro", buscaCli, nuevoSeg, "42", "100")),
+                 parent)
 {
     muestraBuscar(true);
     muestraBoton(btEmail, true);

@@ -18,8 +18,7 @@ void instalaReglasCompras(TDatos &datos)
     d->ZProve->beforePost = [d](Dataset &ds) {
         exige(ds, "NOMBRE", "51");
         exige(ds, "PAIS", "253");
-        if (ds.state() != DsState::Insert)
-            return;
+        if (ds.state() != DsState::Insert) return;
         ponId(ds, QStringLiteral("CONTADOR"));
         ds.field(QStringLiteral("CODIGO"))
             .setValue(padCeros(QString::number(d->nuevoId(QStringLiteral("PROVEEDORES"))), d->digitos()));
@@ -33,8 +32,7 @@ void instalaReglasCompras(TDatos &datos)
     d->ZOtros->onNewRecord = [](Dataset &ds) { ds.field(QStringLiteral("PAIS")).setValue(paisEmpresa()); };
     d->ZOtros->beforePost = [](Dataset &ds) {
         exige(ds, "NOMBRE", "51");
-        if (ds.state() == DsState::Insert)
-            ponId(ds, QStringLiteral("CONTADOR"));
+        if (ds.state() == DsState::Insert) ponId(ds, QStringLiteral("CONTADOR"));
     };
     d->ZOtros->onChange(QStringLiteral("PAIS"), pais);
 
@@ -75,7 +73,6 @@ void instalaReglasCompras(TDatos &datos)
         exige(ds, "REFERENCIA", "43", "272");
         if (ds.field(QStringLiteral("F_VENCIMIENTO")).isEmpty())
             ds.field(QStringLiteral("F_VENCIMIENTO")).setValue(ds.field(QStringLiteral("FECHA")).value());
-        if (ds.state() == DsState::Insert)
-            ponId(ds, QStringLiteral("VVEN_GAS"));
+        if (ds.state() == DsState::Insert) ponId(ds, QStringLiteral("VVEN_GAS"));
     };
 }

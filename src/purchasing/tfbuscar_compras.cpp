@@ -34,7 +34,8 @@ Dataset *TFBuscarProveedor::datasetFicha() const
 
 // ---------------------------------------------------------------- products and services
 
-TFBuscarArticulo::TFBuscarArticulo(QWidget *parent) : TFBuscarArticulo(QStringLiteral("FBuscarArticulo"), parent)
+TFBuscarArticulo::TFBuscarArticulo(QWidget *parent)
+    : TFBuscarArticulo(QStringLiteral("FBuscarArticulo"), parent)
 {
 }
 
@@ -64,7 +65,8 @@ Dataset *TFBuscarArticulo::datasetFicha() const
     return Datos()->ZArt;
 }
 
-TFBuscarServicio::TFBuscarServicio(QWidget *parent) : TFBuscarArticulo(QStringLiteral("FBuscarServicio"), parent)
+TFBuscarServicio::TFBuscarServicio(QWidget *parent)
+    : TFBuscarArticulo(QStringLiteral("FBuscarServicio"), parent)
 {
     setWindowTitle(QStringLiteral("656"));
     setSeleccionMultiple(true);

@@ -32,16 +32,15 @@ void instalaReglasVentas(TDatos &datos)
     auto numera = [](Dataset &ds) {
         Field numero = ds.field(QStringLiteral("NUMERO"));
         if (numero.isEmpty())
-            numero.setValue(nextCab(ds.field(QStringLiteral("TIPO")).asString(), ds.field(QStringLiteral("SERIE")).asString()));
+            numero.setValue(nextCab(ds.field(QStringLiteral("TIPO")).asString(),
+                                    ds.field(QStringLiteral("SERIE")).asString()));
         ds.field(QStringLiteral("NUMDOCU"))
             .setValue(formaNumDocu(ds.field(QStringLiteral("SERIE")).asString(), numero.asLongLong()));
     };
     d->ZCab->beforePost = [numera](Dataset &ds) {
         const QString serie = ds.field(QStringLiteral("SERIE")).asString();
-        if (serie == QLatin1String("R"))
-            ds.field(QStringLiteral("RECTIFICATIVA")).setValue(1);
-        if (serie == QLatin1String("P"))
-            ds.field(QStringLiteral("PROFORMA")).setValue(1);
+        if (serie == QLatin1String("R")) ds.field(QStringLiteral("RECTIFICATIVA")).setValue(1);
+        if (serie == QLatin1String("P")) ds.field(QStringLiteral("PROFORMA")).setValue(1);
         if (ds.field(QStringLiteral("F_VENCIMIENTO")).isEmpty())
             ds.field(QStringLiteral("F_VENCIMIENTO")).setValue(ds.field(QStringLiteral("FECHA")).value());
         numera(ds);

@@ -7,8 +7,7 @@
 void reglaCuenta(Field &f, const QString &text, const std::function<QString()> &pais)
 {
     f.setAsString(text);
-    if (text == QLatin1String(kCuentaVacia))
-        return;
+    if (text == QLatin1String(kCuentaVacia)) return;
     bool ok = false;
     const int p = pais().trimmed().toInt(&ok);
     const QString iso = ok ? buscaISOPais(p) : QStringLiteral("ES");
@@ -19,5 +18,5 @@ void instalaReglasTesoreria(TDatos &datos)
 {
     TDatos *d = &datos;
     d->ZCuentas->onSetText(QStringLiteral("CUENTA"),
-                        [](Field &f, const QString &text) { reglaCuenta(f, text, Reglas::paisEmpresa); });
+                           [](Field &f, const QString &text) { reglaCuenta(f, text, Reglas::paisEmpresa); });
 }

@@ -20,18 +20,25 @@ class TestBorrados : public QObject
     int documento(const char *tipo)
     {
         const int id = m_fx.datos->nuevoId(QStringLiteral("VENTAS"));
-        db().exec(QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, TOTAL) "
-                                 "VALUES (?, ?, 'A', ?, ?, CURRENT_DATE, 0, 10)"),
-                  {id, QLatin1String(tipo), id, QStringLiteral("A-%1").arg(id)});
+        db().exec(
+            QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, TOTAL) "
+                           "VALUES (?, ?, 'A', ?, ?, CURRENT_DATE, 0, 10)"),
+            {id, QLatin1String(tipo), id, QStringLiteral("A-%1").arg(id)});
         for (int i = 0; i < 2; ++i)
-            db().exec(QStringLiteral("INSERT INTO LIN_VEN (ID, ORIGEN, ORDEN, DESCRIPCION) VALUES (?, ?, ?, 'x')"),
-                      {m_fx.datos->nuevoId(QStringLiteral("LIN_VEN")), id, i});
+            db().exec(
+                QStringLiteral("INSERT INTO LIN_VEN (ID, ORIGEN, ORDEN, DESCRIPCION) VALUES (?, ?, ?, 'x')"),
+                {m_fx.datos->nuevoId(QStringLiteral("LIN_VEN")), id, i});
         return id;
     }
-    int lineas(int id) { return cuenta(QStringLiteral("SELECT COUNT(*) FROM LIN_VEN WHERE ORIGEN = %1").arg(id)); }
+    int lineas(int id)
+    {
+        return cuenta(QStringLiteral("SELECT COUNT(*) FROM LIN_VEN WHERE ORIGEN = %1").arg(id));
+    }
     bool hay(const char *tabla, int id)
     {
-        return cuenta(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(QLatin1String(tabla)).arg(id)) == 1;
+        return cuenta(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2")
+                          .arg(QLatin1String(tabla))
+                          .arg(id)) == 1;
     }
 
     // An incident, mirrored by an agenda appointment unless sinCita; returns the incident's ID.
@@ -45,7 +52,8 @@ class TestBorrados : public QObject
                       {ag});
         }
         const int id = m_fx.datos->nuevoId(QStringLiteral("SEGUIMIENTO"));
-        db().exec(QStringLiteral("INSERT INTO SEGUIMIENTO (ID, DESCRIPCION, IDAGENDA) VALUES (?, 'x', ?)"), {id, ag});
+        db().exec(QStringLiteral("INSERT INTO SEGUIMIENTO (ID, DESCRIPCION, IDAGENDA) VALUES (?, 'x', ?)"),
+                  {id, ag});
         return id;
     }
     int cita(int incidencia)

@@ -60,7 +60,8 @@ QMap<QString, QString> nombresBuscados(const QString &carpeta)
             while (m.hasNext()) {
                 const QString nombre = m.next().captured(1);
                 if (!out.contains(nombre))
-                    out.insert(nombre, QDir(carpeta).relativeFilePath(ruta) + QLatin1Char(':') + QString::number(n));
+                    out.insert(nombre,
+                               QDir(carpeta).relativeFilePath(ruta) + QLatin1Char(':') + QString::number(n));
             }
         }
     }
@@ -102,7 +103,8 @@ private slots:
         const QMap<QString, QString> nombres = nombresBuscados(QStringLiteral(QUELMAR_SRC_DIR));
         // The scan sees the look-ups of each kind: the ribbon's table, a picker asked for by
         // name, a list's record window, a related record and a reference window.
-        for (const char *n : {"TFBscClientes", "TFBuscarServicio", "TFGastos", "TFProveedores", "TFFormaPago"})
+        for (const char *n :
+             {"TFBscClientes", "TFBuscarServicio", "TFGastos", "TFProveedores", "TFFormaPago"})
             QVERIFY2(nombres.contains(QLatin1String(n)), n);
         const QStringList faltan = sinVentana(QStringLiteral(QUELMAR_SRC_DIR));
         QVERIFY2(faltan.isEmpty(), qPrintable(QStringLiteral("looked up but never registered: ") +
@@ -114,7 +116,8 @@ private slots:
     void laterListHoldsOnlyMissingWindows()
     {
         for (const QString &n : kMasTarde)
-            QVERIFY2(!fabricaVentana(n), qPrintable(n + QStringLiteral(" is registered: take it off the later list")));
+            QVERIFY2(!fabricaVentana(n),
+                     qPrintable(n + QStringLiteral(" is registered: take it off the later list")));
     }
 
     // A look-up of a name nobody registers is caught, whichever way the code asks for it.
