@@ -24,7 +24,7 @@ struct TDatos::Def
     bool cached;
 };
 
-TDatos::TDatos(QObject *parent)
+TDatos::TDatos(InstalaReglas reglas, QObject *parent)
     : QObject(parent), m_db(QStringLiteral("quelmar%1").arg(g_connections++)), m_previous(g_instance)
 {
     g_instance = this;
@@ -34,6 +34,8 @@ TDatos::TDatos(QObject *parent)
         categoriaNombre[i] = QStringLiteral("Category %1").arg(i);
     creaDatasets();
     instalaReglas();
+    if (reglas)
+        reglas(*this);
     Dataset::requiredMessage = [](const FieldDef &d) {
         mensaje((d.label.isEmpty() ? d.name : d.label) + buscaTraduccion(QStringLiteral("273")));
     };
