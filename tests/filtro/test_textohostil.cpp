@@ -7,7 +7,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/filtro.h"
-#include "grids/tfbsc_listas.h"
+#include "patients/tfbsc_clientes.h"
 #include "grids/ui/metagrid.h"
 #include "patients/lib01_clientes.h"
 #include "purchasing/lib01_compras.h"
