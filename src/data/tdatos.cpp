@@ -326,7 +326,7 @@ void TDatos::error(Dataset &ds, const DbError &e, DataAction action)
     MostrarError(headline, QString::number(e.displayCode()) + QLatin1Char('\r') + e.message());
     // Another workstation stored this record since it was read: offer to read it again rather
     // than leave the user storing against a copy that can never be stored.
-    if (e.kind() == DbErrorKind::Changed && action == DataAction::Post && ds.state() == DsState::Edit &&
+    if (e.kind() == DbErrorKind::Changed && !e.recordGone() && action == DataAction::Post && ds.state() == DsState::Edit &&
         Database::transaccionesAbiertas() == 0 && Confirm(buscaTraduccion(QStringLiteral("5353")))) {
         try {
             ds.reloadCurrent();
