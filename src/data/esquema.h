@@ -21,7 +21,7 @@ inline constexpr int kVersionEsquema = 2;
 struct PasoEsquema
 {
     int version = 0;
-    QString nombre;  ///< file name without ".sql", e.g. "002_claves_unicas"
+    QString nombre;  ///< file name without ".sql", e.g. "002_claves_y_contadores"
     QString fichero; ///< full path
 };
 
