@@ -50,9 +50,11 @@ QStringList splitSqlScript(const QString &script)
             const QString stmt = cur.trimmed();
             cur.clear();
             i += term.size();
-            if (stmt.isEmpty())
+            // Commands are recognised past the comments that may stand before them.
+            const QString bare = sqlSinComentarios(stmt).simplified();
+            if (bare.isEmpty())
                 continue;
-            const QStringList words = stmt.simplified().split(QLatin1Char(' '));
+            const QStringList words = bare.split(QLatin1Char(' '));
             if (words.size() >= 3 && words[0].compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0
                 && words[1].compare(QLatin1String("TERM"), Qt::CaseInsensitive) == 0) {
                 term = words[2];
@@ -61,7 +63,7 @@ QStringList splitSqlScript(const QString &script)
             if (words.size() >= 2 && words[0].compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0
                 && words[1].compare(QLatin1String("TERM"), Qt::CaseInsensitive) != 0)
                 continue; // isql settings (SET AUTODDL, SET NAMES...) mean nothing here
-            if (stmt.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0)
+            if (bare.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0)
                 continue;
             out << stmt;
             continue;

@@ -1,6 +1,7 @@
 // The program's own database user on a server: quelmar-admin creates it with a random password
 // that only the settings file (mode 0600) holds, the program connects with it and can do its work
 // but no DDL, and the program warns when it still runs as SYSDBA on the factory password.
+#include "core/subsistemas.h"
 #include "data/acceso.h"
 #include "data/database.h"
 #include "data/dbcreate.h"
@@ -205,7 +206,7 @@ private slots:
         {
             // The start-up with those settings: connected as the program's user, no warning.
             ScriptedSink sink;
-            TDatos datos;
+            TDatos datos(instalaReglasSubsistemas);
             QVERIFY(conectaDatos(datos, c).isEmpty());
             QVERIFY(datos.conectado());
             QVERIFY2(sink.shown.empty(), qPrintable(sink.last()));
@@ -241,7 +242,7 @@ private slots:
 
         // A wrong password is refused: the server really checks the user.
         {
-            TDatos datos;
+            TDatos datos(instalaReglasSubsistemas);
             ConexionConfig mala = c.conexion();
             mala.password = QStringLiteral("no-es-esta");
             QVERIFY_THROWS_EXCEPTION(DbError, datos.abrir(mala));
@@ -261,7 +262,7 @@ private slots:
         QVERIFY(c2.password != clave);
         QVERIFY(!(nueva.out + nueva.err).contains(c2.password));
         {
-            TDatos datos;
+            TDatos datos(instalaReglasSubsistemas);
             ConexionConfig vieja = c2.conexion();
             vieja.password = clave;
             QVERIFY_THROWS_EXCEPTION(DbError, datos.abrir(vieja));
@@ -275,7 +276,7 @@ private slots:
             sys.usuario.clear();
             sys.password.clear();
             ScriptedSink sink;
-            TDatos datos;
+            TDatos datos(instalaReglasSubsistemas);
             QVERIFY(conectaDatos(datos, sys).isEmpty());
             int avisos = 0;
             for (const auto &s : sink.shown)

@@ -1,6 +1,7 @@
 // Keys the database keeps, seen from two workstations on a Firebird server on loopback: a
 // number the other workstation stored first is refused with the field's own message, and a
 // grid layout opened for the first time on both ends up stored once.
+#include "core/subsistemas.h"
 #include "data/claves.h"
 #include "data/dbcreate.h"
 #include "data/libengine.h"
@@ -58,7 +59,7 @@ private slots:
                 e.message()));
         }
         m_sink = std::make_unique<ScriptedSink>();
-        m_datos = std::make_unique<TDatos>();
+        m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
         ConexionConfig cfg;
         cfg.host = m_loc.host;
         cfg.database = m_loc.path;

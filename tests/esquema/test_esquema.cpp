@@ -3,6 +3,7 @@
 // same schema as a new database; rows that break a new key stop the upgrade before anything
 // changes; a step that fails leaves the database at the version before it; and the program
 // refuses to work on a database of another version, saying what to do.
+#include "core/subsistemas.h"
 #include "data/claves.h"
 #include "data/dbcreate.h"
 #include "data/esquema.h"
@@ -357,7 +358,7 @@ private slots:
         cfg.carpetaBaseDatos = dir.filePath(QStringLiteral("Data"));
         cfg.formatoMoneda = QStringLiteral("0.00");
         ScriptedSink sink;
-        TDatos datos;
+        TDatos datos(instalaReglasSubsistemas);
         const QString motivo = conectaDatos(datos, cfg);
         QVERIFY(!datos.conectado());
         const QString esperado = buscaTraduccion(texto).arg(ruta).arg(version).arg(kVersionEsquema);
