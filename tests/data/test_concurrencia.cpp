@@ -5,6 +5,7 @@
 #include "data/dbcreate.h"
 #include "data/fbfetch.h"
 #include "data/tdatos.h"
+#include "core/subsistemas.h"
 #include "patients/lib01_clientes.h"
 #include "testkit.h"
 
