@@ -1,7 +1,6 @@
 // Two workstations on one clinic database (a Firebird server on loopback): the same record
 // stored by both, numbers drawn while another holds a long transaction, rows held by another
 // workstation, and the exact binding of parameters.
-#include "core/subsistemas.h"
 #include "data/dbcreate.h"
 #include "data/fbfetch.h"
 #include "data/tdatos.h"
