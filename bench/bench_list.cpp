@@ -132,8 +132,9 @@ int main(int argc, char **argv)
     // Storing one patient and seeing it in the sorted list: the record loaded (or made), changed
     // and stored as the patient window stores it, then the list re-reads that row and repaints;
     // beside it, the whole list read again (what every store cost before) in the same run. Each
-    // figure is split into loading the record, storing it and showing it in the list. The first
-    // store after the list opened also indexes the list's rows by key.
+    // figure is split into loading the record, storing it and showing it in the list. The list
+    // indexes its rows by key once it is on screen and the window idles: the first store after
+    // opening is measured on its own.
     Dataset *lista = win.ZBusca();
     Dataset *cli = datos.ZCli;
     const QString campoId = QStringLiteral("ID");
@@ -162,6 +163,7 @@ int main(int argc, char **argv)
     auto mejor = [](Pasos &best, const Pasos &p) {
         if (p.total() < best.total()) best = p;
     };
+    QCoreApplication::processEvents(); // the window idles once its list is on screen
     for (int i = 0; i < 4; ++i) {
         const int fila = (i + 1) * lista->recordCount() / 5;
         const int id = lista->valueAt(fila, fId).toInt();
@@ -253,7 +255,7 @@ int main(int argc, char **argv)
     };
     pasos("store_edit_ms", bestEdit, "a patient loaded, renamed, stored, its row re-read and repainted");
     pasos("store_new_ms", bestNew, "a new patient stored and shown at its sorted place");
-    pasos("store_first_ms", firstEdit, "the first store after the list opened, which indexes its rows");
+    pasos("store_first_ms", firstEdit, "the first store after the list opened");
     std::printf("row_refresh_ms %.1f (one row re-read alone) %s\n", rowMs, seen ? "seen in place" : "NOT SEEN");
     std::printf("footers_ms %.1f (%s)\n", footersMs, qPrintable(m.footerText(nombre)));
     std::printf("goals ratio<=1.5 sort<=150 find<=300 store<=50 footers<=50: %s\n",

@@ -1558,6 +1558,28 @@ constexpr int kMaxRowSignals = 200;
 
 } // namespace
 
+void Dataset::prepareRefresh(const QString &keyField)
+{
+    // A read-only list keeps an index of its rows by key, so a refresh finds its rows without
+    // decoding a hundred thousand keys. It is valid while no row was added or removed by any
+    // other road: every new row takes a serial, every removal shortens the store, and a
+    // read-only row never changes its key.
+    const int kf = fieldIndex(keyField);
+    if (!isOpen() || kf < 0 || !m_readOnly) {
+        m_keyIndex.reset();
+        return;
+    }
+    if (m_keyIndex && m_keyIndex->field == kf && m_keyIndex->storeSize == m_store.size() &&
+        m_keyIndex->nextSerial == m_nextSerial)
+        return;
+    m_keyIndex = std::make_unique<KeyIndex>();
+    m_keyIndex->field = kf;
+    m_keyIndex->numeric = isIntegerField(m_defs[kf]);
+    m_keyIndex->build(m_store, *this, m_defs[kf]);
+    m_keyIndex->storeSize = m_store.size();
+    m_keyIndex->nextSerial = m_nextSerial;
+}
+
 int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, const QVariant &goTo)
 {
     if (!isOpen())
@@ -1650,21 +1672,8 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
     }
     const int fetchedCount = int(fetched.size());
 
-    // The rows held now for those keys. A read-only list keeps an index of its rows by key, so
-    // a refresh after the first finds its rows without decoding a hundred thousand keys. It is
-    // valid while no row was added or removed by any other road: every new row takes a serial,
-    // every removal shortens the store, and a read-only row never changes its key.
-    const bool indexValid = m_keyIndex && m_keyIndex->field == kf && m_keyIndex->storeSize == m_store.size() &&
-                            m_keyIndex->nextSerial == m_nextSerial && m_readOnly;
-    if (!indexValid) {
-        m_keyIndex.reset();
-        if (m_readOnly) {
-            m_keyIndex = std::make_unique<KeyIndex>();
-            m_keyIndex->field = kf;
-            m_keyIndex->numeric = intKey;
-            m_keyIndex->build(m_store, *this, keyDef);
-        }
-    }
+    // The rows held now for those keys.
+    prepareRefresh(keyField);
     QHash<QString, QVector<Row *>> held;
     if (m_keyIndex) {
         for (const QString &w : std::as_const(wanted)) {

@@ -147,6 +147,10 @@ public:
     /// Throws DbError (nothing changed) or std::invalid_argument for a key that is not a value
     /// of the field (a text for a number field).
     int refreshRows(const QString &keyField, const QVariantList &keys, const QVariant &goTo = QVariant());
+    /// Makes now what refreshRows by keyField needs of every held row (a read-only dataset
+    /// indexes its rows by key once after each open), so that the first refresh does not pay
+    /// for it: a list calls it when it has nothing else to do.
+    void prepareRefresh(const QString &keyField);
 
     // --- fields ---
     int fieldCount() const { return m_defs.size(); }

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -277,6 +278,8 @@ void TFBuscar::carga()
     try {
         m_lista->open();
         smDBGridUI->model()->reapplySort();
+        // Indexed by key once on screen, for the records stored from the picker.
+        QTimer::singleShot(0, m_lista, [l = m_lista, clave = campoClave()] { l->prepareRefresh(clave); });
     } catch (const std::exception &e) {
         MostrarError(buscaTraduccion(QStringLiteral("96")), QString::fromUtf8(e.what()));
     }

@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -656,6 +657,9 @@ void TFBusqueda::abreLista()
     } catch (const DbError &e) {
         MostrarError(buscaTraduccion(32), e.message());
     }
+    // Once the list is on screen, its rows are indexed by key, so the first record stored
+    // afterwards shows as quickly as the next ones.
+    QTimer::singleShot(0, m_lista, [l = m_lista, clave = m_def.clave] { l->prepareRefresh(clave); });
 }
 
 void TFBusqueda::aReloadExecute()

@@ -6,9 +6,9 @@
 #include "data/tdatos.h"
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
+#include "grids/ui/metagrid.h"
 #include "patients/tfbsc_clientes.h"
 #include "patients/tfbuscar_clientes.h"
-#include "grids/ui/metagrid.h"
 #include "shell/tfprincipal.h"
 #include "testkit.h"
 
