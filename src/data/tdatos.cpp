@@ -304,25 +304,28 @@ void TDatos::beforeDelete(Dataset &)
         abortSilently();
 }
 
-void TDatos::error(Dataset &, const DbError &e, DataAction)
+void TDatos::error(Dataset &, const DbError &e, DataAction) { muestraErrorDb(e); }
+
+QString titularError(const DbError &e)
 {
-    QString headline;
     switch (e.kind()) {
     case DbErrorKind::InUse:
-        headline = QStringLiteral("Dato en uso");
-        break;
+        return QStringLiteral("Dato en uso");
     case DbErrorKind::KeyViolation:
-        headline = buscaTraduccion(QStringLiteral("97"));
-        break;
+        return buscaTraduccion(QStringLiteral("97"));
     case DbErrorKind::Changed:
-        headline = buscaTraduccion(QStringLiteral("98"));
-        break;
+        return buscaTraduccion(QStringLiteral("98"));
     case DbErrorKind::ConnectionLost:
+        return buscaTraduccion(QStringLiteral("5400"));
     case DbErrorKind::Other:
-        headline = buscaTraduccion(QStringLiteral("96"));
         break;
     }
-    MostrarError(headline, QString::number(e.displayCode()) + QLatin1Char('\r') + e.message());
+    return buscaTraduccion(QStringLiteral("96"));
+}
+
+void muestraErrorDb(const DbError &e)
+{
+    MostrarError(titularError(e), QString::number(e.displayCode()) + QLatin1Char('\r') + e.message());
 }
 
 void TDatos::cargaCategorias()

@@ -10,6 +10,8 @@ QString formaNumDocu(const QString &serie, qlonglong numero);
 bool buscaFacturaV(int id);
 bool buscaPresupuestoV(int id);
 bool buscaPresupuestoDesdeFactura(int idFactura);
+/// Reload the invoice (quote) cursors empty and append a new document with its defaults.
+/// Abandons silently (Abort) when the new row could not get its identity; the error was shown.
 void nuevaFac();
 void nuevoPres();
 QString numeroFacturaV(int id);
