@@ -652,7 +652,9 @@ void TFBusqueda::abreLista()
         m_lista->open();
         modelo()->reapplySort();
     } catch (const DbError &e) {
-        MostrarError(buscaTraduccion(32), e.message());
+        // A lost server connection is said as such: the next reload connects again.
+        if (e.kind() == DbErrorKind::ConnectionLost) muestraErrorDb(e);
+        else MostrarError(buscaTraduccion(32), e.message());
     }
 }
 

@@ -57,6 +57,8 @@ QString nombreVentana(const QWidget *w)
 CierrePorSenal::CierrePorSenal(QObject *parent) : QObject(parent)
 {
     if (g_tubo[0] >= 0) qFatal("CierrePorSenal: only one instance at a time");
+    m_limite = new QTimer(this);
+    connect(m_limite, &QTimer::timeout, this, &CierrePorSenal::fuerza);
     if (pipe2(g_tubo, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_tubo[0] = g_tubo[1] = -1;
         std::perror("signal pipe");
@@ -64,8 +66,6 @@ CierrePorSenal::CierrePorSenal(QObject *parent) : QObject(parent)
     }
     m_notificador = new QSocketNotifier(g_tubo[0], QSocketNotifier::Read, this);
     connect(m_notificador, &QSocketNotifier::activated, this, &CierrePorSenal::lee);
-    m_limite = new QTimer(this);
-    connect(m_limite, &QTimer::timeout, this, &CierrePorSenal::fuerza);
     instala(SIGTERM);
     instala(SIGINT);
 }

@@ -257,7 +257,7 @@ private slots:
         QVERIFY(!cli()->post());
         const ScriptedSink::Shown *e = ultimoError();
         QVERIFY(e);
-        QCOMPARE(e->text, buscaTraduccion(5400));
+        QVERIFY2(e->text == buscaTraduccion(5400), qPrintable(e->text + QLatin1Char('|') + e->detail));
         QCOMPARE(cli()->state(), DsState::Insert);
         QCOMPARE(cli()->field(QStringLiteral("APE")).asString(), QStringLiteral("DURANTE"));
         QCOMPARE(cuenta(QStringLiteral("DURANTE")), 0);
@@ -287,7 +287,8 @@ private slots:
         QTimer::singleShot(0,
                            [this] { m_datos->db().scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")); });
         QTRY_VERIFY(ultimoError());
-        QCOMPARE(ultimoError()->text, buscaTraduccion(5400));
+        QVERIFY2(ultimoError()->text == buscaTraduccion(5400),
+                 qPrintable(ultimoError()->text + QLatin1Char('|') + ultimoError()->detail));
         QCOMPARE(m_datos->db().scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 2);
         QVERIFY(m_relevo->conexiones() > 0);
     }

@@ -14,6 +14,7 @@
 #include "shell/frontera.h"
 #include "shell/informe_error.h"
 #include "shell/registro.h"
+#include "shell/tfprincipal.h"
 #include "testkit.h"
 
 #include <QAction>
@@ -97,6 +98,8 @@ private slots:
     void excepcionEnElBucle_data();
     void excepcionEnElBucle();
     void errorMientrasSeMuestraOtro();
+    void reglaQueFallaNoSaleDelDataset_data();
+    void reglaQueFallaNoSaleDelDataset();
     void reglaQueFallaTrasCadaBoton_data();
     void reglaQueFallaTrasCadaBoton();
     void finSinCapturaDejaInforme_data();
@@ -162,6 +165,65 @@ void TestFrontera::errorMientrasSeMuestraOtro()
     setMessageSink(fx.sink.get());
 }
 
+void TestFrontera::reglaQueFallaNoSaleDelDataset_data()
+{
+    QTest::addColumn<QString>("regla");
+    QTest::addColumn<QString>("tipo");
+    for (const char *regla : {"beforePost", "beforeEdit", "beforeDelete", "beforeInsert", "onNewRecord"})
+        for (const char *tipo : {"db", "std", "abort"})
+            QTest::addRow("%s, %s", regla, tipo) << regla << tipo;
+}
+
+// Any rule that fails (a NEW_ID, a counter, a look-up) ends the operation like a failed store:
+// false, the error handler's window (nothing for the silent abort), the record as it was.
+void TestFrontera::reglaQueFallaNoSaleDelDataset()
+{
+    QFETCH(QString, regla);
+    QFETCH(QString, tipo);
+    nuevoCli();
+    cli()->field(QStringLiteral("APE")).setText(QStringLiteral("GUARDADO"));
+    QVERIFY(cli()->post());
+    const int id = cli()->field(QStringLiteral("ID")).asInteger();
+    fx.sink->clear();
+    auto falla = [tipo](Dataset &) { lanza(tipo); };
+    const bool queda = regla == QLatin1String("onNewRecord") && tipo == QLatin1String("abort");
+
+    bool hecho = true;
+    if (regla == QLatin1String("beforePost")) {
+        QVERIFY(cli()->edit());
+        cli()->field(QStringLiteral("NOM")).setText(QStringLiteral("TECLEADO"));
+        cli()->beforePost = falla;
+        hecho = cli()->post();
+        QCOMPARE(cli()->state(), DsState::Edit);
+        QCOMPARE(cli()->field(QStringLiteral("NOM")).asString(), QStringLiteral("TECLEADO"));
+    } else if (regla == QLatin1String("beforeEdit")) {
+        cli()->beforeEdit = falla;
+        hecho = cli()->edit();
+        QCOMPARE(cli()->state(), DsState::Browse);
+    } else if (regla == QLatin1String("beforeDelete")) {
+        cli()->beforeDelete = falla;
+        hecho = cli()->remove();
+        QCOMPARE(cli()->recordCount(), 1);
+    } else {
+        (regla == QLatin1String("beforeInsert") ? cli()->beforeInsert : cli()->onNewRecord) = falla;
+        hecho = cli()->append();
+        // A new record without the values its rule gives it could never be stored: it goes.
+        // (A new-record rule that refuses has nothing to refuse: the row stays.)
+        QCOMPARE(cli()->state(), queda ? DsState::Insert : DsState::Browse);
+        QCOMPARE(cli()->recordCount(), queda ? 2 : 1);
+        if (queda) cli()->cancel();
+    }
+    QCOMPARE(hecho, queda);
+    if (tipo == QLatin1String("abort")) {
+        QVERIFY(fx.sink->shown.empty());
+    } else {
+        QVERIFY(error());
+        QCOMPARE(error()->text, buscaTraduccion(96));
+    }
+    QCOMPARE(fx.datos->db().scalar(QStringLiteral("SELECT NOM FROM CLIENTES WHERE ID = ?"), {id}).isNull(),
+             true);
+}
+
 void TestFrontera::reglaQueFallaTrasCadaBoton_data()
 {
     QTest::addColumn<QString>("ventana");
@@ -190,6 +252,7 @@ void TestFrontera::reglaQueFallaTrasCadaBoton()
         TFClientes w;
         w.show();
         manejo::teclea(w.DBApellidos, QStringLiteral("prueba"));
+        const auto regla = cli()->beforePost;
         cli()->beforePost = falla;
         QTest::mouseClick(w.btOk, Qt::LeftButton);
         QVERIFY(error());
@@ -200,7 +263,7 @@ void TestFrontera::reglaQueFallaTrasCadaBoton()
         QCOMPARE(cli()->field(QStringLiteral("APE")).asString(), QStringLiteral("PRUEBA"));
         QCOMPARE(cuenta(QStringLiteral("PRUEBA")), 0);
         // The rule mended, the same record stores.
-        cli()->beforePost = nullptr;
+        cli()->beforePost = regla;
         QTest::mouseClick(w.btOk, Qt::LeftButton);
         QCOMPARE(cli()->state(), DsState::Browse);
         QCOMPARE(cuenta(QStringLiteral("PRUEBA")), 1);
@@ -223,7 +286,9 @@ void TestFrontera::reglaQueFallaTrasCadaBoton()
         return;
     }
 
-    // A list window over one stored patient, with a search typed.
+    // A list window over one stored patient, with a search typed. Its record window is never
+    // reached: the record is not read.
+    registraVentana(QStringLiteral("TFClientes"), [](QWidget *p) -> QWidget * { return new QDialog(p); });
     nuevoCli();
     cli()->field(QStringLiteral("APE")).setText(QStringLiteral("LISTADO"));
     QVERIFY(cli()->post());
@@ -272,9 +337,9 @@ void TestFrontera::finSinCapturaDejaInforme()
                              QStringLiteral("Exception message: fallo de prueba"),
                              QStringLiteral("Stack list, generated"), QStringLiteral("System: ")})
         QVERIFY2(err.contains(s), qPrintable(s + QStringLiteral(" missing in:\n") + err));
-    // The stack reaches the place of the throw, with the names of the functions.
-    QVERIFY2(err.contains(QStringLiteral("calculaAlgoQueFalla")) &&
-                 err.contains(QStringLiteral("preparaElCalculo")),
+    // The stack reaches the place of the throw, with the function's name and source line.
+    QVERIFY2(err.contains(QStringLiteral("calculaAlgoQueFalla() at ")) &&
+                 err.contains(QStringLiteral("test_frontera.cpp:")),
              qPrintable(err));
     QVERIFY2(err.contains(enHilo ? QStringLiteral("Thread: ") : QStringLiteral("Thread: main")),
              qPrintable(err));
