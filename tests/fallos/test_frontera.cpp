@@ -13,12 +13,16 @@
 #include "shell/dbedit.h"
 #include "shell/frontera.h"
 #include "shell/informe_error.h"
+#include "shell/mensajesqt.h"
 #include "shell/registro.h"
+#include "shell/tferror.h"
 #include "shell/tfprincipal.h"
 #include "testkit.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -98,6 +102,7 @@ private slots:
     void excepcionEnElBucle_data();
     void excepcionEnElBucle();
     void errorMientrasSeMuestraOtro();
+    void segundoErrorSobreLaVentanaDeError();
     void reglaQueFallaNoSaleDelDataset_data();
     void reglaQueFallaNoSaleDelDataset();
     void reglaQueFallaTrasCadaBoton_data();
@@ -163,6 +168,32 @@ void TestFrontera::errorMientrasSeMuestraOtro()
     QTRY_COMPARE(lento.shown.size(), size_t(2));
     QCOMPARE(lento.shown[1].text, buscaTraduccion(97));
     setMessageSink(fx.sink.get());
+}
+
+// The real windows: the kept error window is up when a store error of a timer comes.
+void TestFrontera::segundoErrorSobreLaVentanaDeError()
+{
+    MensajesQt *qt = instalaMensajesQt();
+    QString segundo;
+    QTimer::singleShot(
+        50, [] { MostrarError(QStringLiteral("segundo"), QStringLiteral("detalle del segundo")); });
+    QTimer vigia;
+    connect(&vigia, &QTimer::timeout, this, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (auto *caja = qobject_cast<QMessageBox *>(m)) {
+            segundo = caja->text();
+            caja->accept();
+        } else if (m == qt->errorWindow() && !segundo.isEmpty()) {
+            qt->errorWindow()->accept();
+        }
+    });
+    vigia.start(10);
+    MostrarError(QStringLiteral("primero"), QStringLiteral("detalle del primero"));
+    setMessageSink(fx.sink.get());
+    QCOMPARE(qt->errorWindow()->lbMensaje->text(), QStringLiteral("primero"));
+    QVERIFY2(segundo.contains(QStringLiteral("segundo")) &&
+                 segundo.contains(QStringLiteral("detalle del segundo")),
+             qPrintable(segundo));
 }
 
 void TestFrontera::reglaQueFallaNoSaleDelDataset_data()
