@@ -10,6 +10,10 @@ QString formaNumDocu(const QString &serie, qlonglong numero);
 bool buscaFacturaV(int id);
 bool buscaPresupuestoV(int id);
 bool buscaPresupuestoDesdeFactura(int idFactura);
+/// Deletes a sales document (quote or invoice) together with its lines, in one transaction.
+/// False when no document had that id. Throws DbError when the database refuses; nothing is
+/// deleted then. Shows nothing: the caller asks before and reports after.
+bool borraDocumento(int id);
 /// Reload the invoice (quote) cursors empty and append a new document with its defaults.
 /// Abandons silently (Abort) when the new row could not get its identity; the error was shown.
 void nuevaFac();

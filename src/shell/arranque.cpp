@@ -1,5 +1,6 @@
 #include "arranque.h"
 
+#include "core/subsistemas.h"
 #include "cinta.h"
 #include "config.h"
 #include "data/mensajes.h"
@@ -112,7 +113,7 @@ int ejecuta(QApplication &app, const QElapsedTimer &reloj)
 
     // 5. The data module. A failed connection is reported and the program goes on without
     //    data: the main window says why and keeps the data actions disabled.
-    TDatos datos;
+    TDatos datos(instalaReglasSubsistemas);
     const QString motivo = conectaDatos(datos, cfg);
     if (traza()) imprime(QStringLiteral("fase datos %1").arg(reloj.elapsed()));
 
