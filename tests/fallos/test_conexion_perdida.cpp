@@ -3,6 +3,7 @@
 // leaves nothing half-stored; a later store reconnects and succeeds. The shared loopback server
 // is never stopped: the test talks to it through a relay of its own and drops the relayed
 // connections.
+#include "core/subsistemas.h"
 #include "data/dbcreate.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
@@ -220,7 +221,7 @@ private slots:
         }
         m_relevo = std::make_unique<Relevo>();
         m_sink = std::make_unique<ScriptedSink>();
-        m_datos = std::make_unique<TDatos>();
+        m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
         ConexionConfig cfg;
         cfg.host = QStringLiteral("127.0.0.1/%1").arg(m_relevo->puerto());
         cfg.database = m_loc.path;
