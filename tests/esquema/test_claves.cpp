@@ -122,8 +122,9 @@ private slots:
     void cambioDeSerieNoDuplicaElNumero()
     {
         // An invoice of series B takes its number, then is moved to series A, where another
-        // workstation already stored that number: A-00501 may not exist twice.
-        m_otro->exec(QStringLiteral("UPDATE EMPRESA SET FACTURA_B = 500"));
+        // workstation already stored that number: it draws from A's counter instead, so
+        // A-00501 never exists twice.
+        m_otro->exec(QStringLiteral("UPDATE EMPRESA SET FACTURA_B = 500, FACTURA_A = 700"));
         nuevaFac();
         Dataset *cab = m_datos->ZCab;
         cab->field(QStringLiteral("SERIE")).setValue(QStringLiteral("B"));
@@ -138,12 +139,10 @@ private slots:
         QVERIFY(cab->edit());
         cab->field(QStringLiteral("SERIE")).setValue(QStringLiteral("A"));
         QVERIFY(cab->post());
-        QVERIFY(!grabaDatosCache({cab, m_datos->ZLin}));
-        QVERIFY2(mostrado().endsWith(t("5451").arg(formaNumDocu(QStringLiteral("A"), n))),
-                 qPrintable(mostrado()));
-        cancelaDatosCache({cab, m_datos->ZLin});
-        QCOMPARE(dbText(una(QStringLiteral("SELECT SERIE FROM VENTAS WHERE ID = ?"), {id})),
-                 QStringLiteral("B"));
+        QVERIFY(grabaDatosCache({cab, m_datos->ZLin}));
+        QCOMPARE(dbText(una(QStringLiteral("SELECT NUMDOCU FROM VENTAS WHERE ID = ?"), {id})),
+                 formaNumDocu(QStringLiteral("A"), 701));
+        QCOMPARE(una(QStringLiteral("SELECT COUNT(*) FROM VENTAS WHERE SERIE = 'A' AND NUMERO = ?"), {n}).toInt(), 1);
     }
 
     void codigoDeProductoTomadoPorOtroPuesto()
