@@ -545,13 +545,26 @@ bool Dataset::gotoBookmark(quint64 mark)
 
 // ---------------------------------------------------------------- editing
 
-bool Dataset::runHook(const std::function<void(Dataset &)> &hook)
+bool Dataset::runHook(const std::function<void(Dataset &)> &hook, DataAction action, bool *failed)
 {
     if (!hook)
         return true;
     try {
         hook(*this);
     } catch (const Abort &) {
+        return false;
+    } catch (const DbError &e) {
+        // A rule that reads or numbers through the database (NEW_ID, counters, look-ups) fails
+        // like the store itself: reported by the error handler, the operation refused, the
+        // record as it was typed.
+        if (failed)
+            *failed = true;
+        handleDbError(e, action);
+        return false;
+    } catch (const std::exception &e) {
+        if (failed)
+            *failed = true;
+        handleDbError(DbError(0, QString::fromUtf8(e.what())), action);
         return false;
     }
     return true;
@@ -570,7 +583,7 @@ bool Dataset::beginNew(bool atEnd)
     ensureWritable();
     if (!checkBrowseMode())
         return false;
-    if (!runHook(beforeInsert))
+    if (!runHook(beforeInsert, DataAction::Post))
         return false;
     auto row = std::make_unique<Row>();
     row->values.resize(m_defs.size());
@@ -589,10 +602,16 @@ bool Dataset::beginNew(bool atEnd)
     m_insertTouched = false;
     m_inNewRecord = true;
     disableControls();
-    const bool ok = runHook(onNewRecord);
+    bool failed = false;
+    runHook(onNewRecord, DataAction::Post, &failed);
     enableControls();
     m_inNewRecord = false;
-    Q_UNUSED(ok) // a refusing new-record rule has nothing to refuse: the row exists
+    // A refusing new-record rule has nothing to refuse: the row exists. A failing one (no
+    // identity drawn) leaves a row that could never be stored: it goes before anyone types.
+    if (failed) {
+        cancel();
+        return false;
+    }
     return true;
 }
 
@@ -607,7 +626,7 @@ bool Dataset::edit()
     Row *r = currentRow();
     if (!r)
         return append();
-    if (!runHook(beforeEdit))
+    if (!runHook(beforeEdit, DataAction::Edit))
         return false;
     materialize(*r);
     m_editBackup = r->values;
@@ -684,7 +703,7 @@ bool Dataset::post()
 {
     if (!isEditing())
         return true;
-    if (!runHook(beforePost))
+    if (!runHook(beforePost, DataAction::Post))
         return false;
     Row *r = currentRow();
     if (!r)
@@ -751,7 +770,7 @@ bool Dataset::remove()
     Row *r = currentRow();
     if (!r)
         return false;
-    if (!runHook(beforeDelete))
+    if (!runHook(beforeDelete, DataAction::Delete))
         return false;
     if (m_cached) {
         if (r->status != RowStatus::Inserted) {

@@ -197,7 +197,8 @@ public:
     /// True when the record being edited differs from what it was when the edit began (a new
     /// record always counts as modified once a value was set).
     bool isModified() const;
-    /// Adds a record at the end. Returns false when a rule refused.
+    /// Adds a record at the end. Returns false when a rule refused or failed; a new-record rule
+    /// that fails (no identity drawn) takes the row away again, after its error was reported.
     bool append();
     /// Adds a record before the current one.
     bool insert();
@@ -299,7 +300,9 @@ private:
     int compareRows(const Row &a, const Row &b, const QVector<int> &fields) const;
     QVector<int> sortFieldIndexes() const;
     bool passesFilter(Row *r);
-    bool runHook(const std::function<void(Dataset &)> &hook);
+    /// Runs a rule: false when it refused (Abort) or failed; a failure (a database or any other
+    /// error) is reported like a store error of the action and sets *failed.
+    bool runHook(const std::function<void(Dataset &)> &hook, DataAction action, bool *failed = nullptr);
     void handleDbError(const DbError &e, DataAction action);
     void ensureWritable() const;
     bool beginNew(bool atEnd);

@@ -316,23 +316,7 @@ void TDatos::beforeDelete(Dataset &)
 
 void TDatos::error(Dataset &ds, const DbError &e, DataAction action)
 {
-    QString headline;
-    switch (e.kind()) {
-    case DbErrorKind::InUse:
-        headline = QStringLiteral("Dato en uso");
-        break;
-    case DbErrorKind::KeyViolation:
-        headline = mensajeClaveDuplicada(e); // the field's own "already in use" text
-        break;
-    case DbErrorKind::Changed:
-        headline = buscaTraduccion(QStringLiteral("98"));
-        break;
-    case DbErrorKind::ConnectionLost:
-    case DbErrorKind::Other:
-        headline = buscaTraduccion(QStringLiteral("96"));
-        break;
-    }
-    MostrarError(headline, QString::number(e.displayCode()) + QLatin1Char('\r') + e.message());
+    muestraErrorDb(e);
     // Another workstation stored this record since it was read: offer to read it again rather
     // than leave the user storing against a copy that can never be stored.
     if (e.kind() == DbErrorKind::Changed && !e.recordGone() && action == DataAction::Post && ds.state() == DsState::Edit &&
@@ -343,6 +327,28 @@ void TDatos::error(Dataset &ds, const DbError &e, DataAction action)
             MostrarError(buscaTraduccion(QStringLiteral("96")), again.message());
         }
     }
+}
+
+QString titularError(const DbError &e)
+{
+    switch (e.kind()) {
+    case DbErrorKind::InUse:
+        return QStringLiteral("Dato en uso");
+    case DbErrorKind::KeyViolation:
+        return mensajeClaveDuplicada(e); // the field's own "already in use" text
+    case DbErrorKind::Changed:
+        return buscaTraduccion(QStringLiteral("98"));
+    case DbErrorKind::ConnectionLost:
+        return buscaTraduccion(QStringLiteral("5400"));
+    case DbErrorKind::Other:
+        break;
+    }
+    return buscaTraduccion(QStringLiteral("96"));
+}
+
+void muestraErrorDb(const DbError &e)
+{
+    MostrarError(titularError(e), QString::number(e.displayCode()) + QLatin1Char('\r') + e.message());
 }
 
 void TDatos::cargaCategorias()

@@ -132,6 +132,12 @@ private:
 /// id selects the settings row when the table has one.
 int avanzaContador(Database &db, const QString &columna, const QVariant &id = QVariant());
 
+/// Headline of the error window for a database error, chosen by its kind.
+QString titularError(const DbError &e);
+/// The shared handler's error window: the headline by kind, the code and message as detail.
+/// Used by the datasets' error handler and by every other place a DbError reaches the user.
+void muestraErrorDb(const DbError &e);
+
 /// Shorthand for the data module.
 inline TDatos *Datos() { return TDatos::instance(); }
 

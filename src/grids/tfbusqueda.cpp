@@ -8,6 +8,7 @@
 #include "grids/libengine_grids.h"
 #include "grids/tffiltro.h"
 #include "grids/ui/metagrid.h"
+#include "shell/frontera.h"
 #include "shell/tfprincipal.h"
 #include "shell/traduce.h"
 #include "shell/validadores.h"
@@ -458,22 +459,22 @@ void TFBusqueda::conecta()
     connect(hdFiltro, &QToolButton::clicked, this, [this] { alternaSeccion(pnlFiltro, hdFiltro); });
     connect(hdInformes, &QToolButton::clicked, this, [this] { alternaSeccion(pnlInformes, hdInformes); });
 
-    connect(alNew, &QAction::triggered, this, [this] { alNewExecute(); });
-    connect(alEdit, &QAction::triggered, this, [this] { alEditExecute(); });
-    connect(alDel, &QAction::triggered, this, [this] { alDelExecute(); });
-    connect(alReload, &QAction::triggered, this, [this] { aReloadExecute(); });
-    connect(alFact, &QAction::triggered, this, [this] { alFactExecute(); });
+    connect(alNew, &QAction::triggered, this, [this] { protegido([this] { alNewExecute(); }); });
+    connect(alEdit, &QAction::triggered, this, [this] { protegido([this] { alEditExecute(); }); });
+    connect(alDel, &QAction::triggered, this, [this] { protegido([this] { alDelExecute(); }); });
+    connect(alReload, &QAction::triggered, this, [this] { protegido([this] { aReloadExecute(); }); });
+    connect(alFact, &QAction::triggered, this, [this] { protegido([this] { alFactExecute(); }); });
     connect(smDBGridUI, &MetaGrid::activated, this, [this](int) {
-        if (alEdit->isEnabled()) alEditExecute();
+        if (alEdit->isEnabled()) protegido([this] { alEditExecute(); });
     });
 
     connect(Search, &QLineEdit::returnPressed, this, [this] { buscaTexto(cbInicio->isChecked()); });
     connect(Search, &QLineEdit::textEdited, this, [this] { Siguiente->setVisible(false); });
     connect(cbActivos, &QComboBox::activated, this, [this] { cbActivosChange(); });
 
-    connect(btDup, &QToolButton::clicked, this, [this] { btDupClick(); });
-    connect(btFicha, &QToolButton::clicked, this, [this] { btFichaClick(); });
-    connect(btDocument, &QToolButton::clicked, this, [this] { btDocumentClick(); });
+    connect(btDup, &QToolButton::clicked, this, [this] { protegido([this] { btDupClick(); }); });
+    connect(btFicha, &QToolButton::clicked, this, [this] { protegido([this] { btFichaClick(); }); });
+    connect(btDocument, &QToolButton::clicked, this, [this] { protegido([this] { btDocumentClick(); }); });
     connect(btToPdf, &QToolButton::clicked, this, [this] { btToPdfClick(); });
     connect(btCheck, &QToolButton::toggled, this, [this](bool on) {
         if (on) modelo()->selectAll();
@@ -655,7 +656,9 @@ void TFBusqueda::abreLista()
         m_lista->open();
         modelo()->reapplySort();
     } catch (const DbError &e) {
-        MostrarError(buscaTraduccion(32), e.message());
+        // A lost server connection is said as such: the next reload connects again.
+        if (e.kind() == DbErrorKind::ConnectionLost) muestraErrorDb(e);
+        else MostrarError(buscaTraduccion(32), e.message());
     }
     // Once the list is on screen, its rows are indexed by key, so the first record stored
     // afterwards shows as quickly as the next ones.

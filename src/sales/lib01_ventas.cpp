@@ -83,7 +83,9 @@ void nuevaFac()
     d->ZCab->reopen(QStringLiteral("SELECT * FROM VENTAS WHERE ID = -1"));
     d->ZLin->reopen(QStringLiteral("SELECT * FROM LIN_VEN WHERE ORIGEN = -1 ORDER BY ORDEN"));
     Dataset *c = d->ZCab;
-    c->append();
+    // No identity could be drawn: the error has been shown and there is no document to fill.
+    if (!c->append())
+        abortSilently();
     c->field(QStringLiteral("TIPO")).setValue(QStringLiteral("FV"));
     c->field(QStringLiteral("FECHA")).setValue(QDate::currentDate());
     for (const char *f : {"COBRADO", "PROFORMA", "RECTIFICATIVA", "IVA", "RECARGO"})
@@ -103,7 +105,8 @@ void nuevoPres()
     d->ZPres->reopen(QStringLiteral("SELECT * FROM VENTAS WHERE ID = -1"));
     d->ZLinPres->reopen(QStringLiteral("SELECT * FROM LIN_VEN WHERE ORIGEN = -1 ORDER BY ORDEN"));
     Dataset *c = d->ZPres;
-    c->append();
+    if (!c->append())
+        abortSilently();
     c->field(QStringLiteral("TIPO")).setValue(QStringLiteral("PV"));
     c->field(QStringLiteral("FECHA")).setValue(QDate::currentDate());
     c->field(QStringLiteral("COBRADO")).setValue(0);

@@ -14,6 +14,8 @@ bool buscaPresupuestoDesdeFactura(int idFactura);
 /// False when no document had that id. Throws DbError when the database refuses; nothing is
 /// deleted then. Shows nothing: the caller asks before and reports after.
 bool borraDocumento(int id);
+/// Reload the invoice (quote) cursors empty and append a new document with its defaults.
+/// Abandons silently (Abort) when the new row could not get its identity; the error was shown.
 void nuevaFac();
 void nuevoPres();
 QString numeroFacturaV(int id);

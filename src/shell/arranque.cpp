@@ -7,9 +7,12 @@
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "frontera.h"
+#include "informe_error.h"
 #include "instancia.h"
 #include "mensajesqt.h"
 #include "registro.h"
+#include "senales.h"
 #include "tfprincipal.h"
 #include "tfsplash.h"
 
@@ -84,17 +87,10 @@ QString conectaDatos(TDatos &datos, const Configuracion &cfg)
     return motivo;
 }
 
-int arranca(int argc, char **argv)
-{
-    QElapsedTimer reloj;
-    reloj.start();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quelmar"));
-    QApplication::setWindowIcon(QIcon(logoQuelmar(64)));
-    preparaTemaIconos();
-    // The message boxes and the error window, before anything can go wrong.
-    instalaMensajesQt()->setProgressHandler(barraProgreso);
+namespace {
 
+int ejecuta(QApplication &app, const QElapsedTimer &reloj)
+{
     // 1. One copy per installation: a second start brings the first one forward and ends
     //    before it opens the database.
     const QString carpetaPrograma = QCoreApplication::applicationDirPath();
@@ -124,6 +120,15 @@ int arranca(int argc, char **argv)
     const QString motivo = conectaDatos(datos, cfg);
     if (traza()) imprime(QStringLiteral("fase datos %1").arg(reloj.elapsed()));
 
+    // SIGTERM and SIGINT close the windows and the database; the Firebird client library put
+    // handlers of its own on them when it connected, so ours go in after it.
+    CierrePorSenal cierre;
+    bool cerrado = false;
+    QObject::connect(&cierre, &CierrePorSenal::recibida, &cierre, [](int signo) {
+        if (traza()) imprime(QStringLiteral("senal %1").arg(signo));
+    });
+    QObject::connect(&cierre, &CierrePorSenal::terminado, &cierre, [&cerrado] { cerrado = true; });
+
     // 6-8. The splash window fades in; the report module is created behind it once reports
     //      exist.
     if (qEnvironmentVariableIntValue("QUELMAR_NO_SPLASH") == 0) {
@@ -134,6 +139,7 @@ int arranca(int argc, char **argv)
         if (splash.fading()) espera.exec();
         QCoreApplication::processEvents();
     }
+    if (cerrado) return 0; // a signal during the splash
 
     // 9. The main window.
     registraVentanas();
@@ -171,8 +177,34 @@ int arranca(int argc, char **argv)
     if (const QScreen *pantalla = QGuiApplication::primaryScreen())
         w.setGeometry(pantalla->availableGeometry());
     w.showMaximized();
-    const int rc = app.exec();
+    const int rc = cerrado ? 0 : app.exec();
     principal = nullptr;
     liberaLog();
+    datos.cerrar();
+    if (traza()) imprime(QStringLiteral("datos_cerrados"));
     return rc;
+}
+
+} // namespace
+
+int arranca(int argc, char **argv)
+{
+    // Before anything else: whatever ends the program unexpectedly leaves its report.
+    instalaManejadorTerminate();
+    QElapsedTimer reloj;
+    reloj.start();
+    Aplicacion app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quelmar"));
+    QApplication::setWindowIcon(QIcon(logoQuelmar(64)));
+    preparaTemaIconos();
+    // The message boxes and the error window, before anything can go wrong.
+    instalaMensajesQt()->setProgressHandler(barraProgreso);
+    try {
+        return ejecuta(app, reloj);
+    } catch (...) {
+        // Start-up failed outside the event loop: said in the error window, then the end.
+        informaExcepcion(std::current_exception());
+        liberaLog();
+        return 1;
+    }
 }

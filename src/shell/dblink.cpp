@@ -3,6 +3,7 @@
 #include "data/formato.h"
 #include "data/mensajes.h"
 #include "data/reglas.h"
+#include "data/tdatos.h"
 #include "data/traduccion.h"
 
 #include <QTimer>
@@ -126,7 +127,7 @@ bool DBLink::guarded(const std::function<bool()> &fn)
     } catch (const Abort &) {
         // the rule has shown its own message
     } catch (const DbError &e) {
-        MostrarError(buscaTraduccion(QStringLiteral("96")), e.message());
+        muestraErrorDb(e);
     } catch (const std::exception &e) {
         // conversion errors of typed text and anything else a rule raised
         mensaje(QString::fromUtf8(e.what()));

@@ -69,6 +69,13 @@ Answer MensajesQt::question(const QString &text)
 void MensajesQt::mostrarError(const QString &headline, const QString &detail)
 {
     if (!m_error) m_error = new TFError;
+    // The kept window cannot show twice at once: an error raised while it is up (by a timer, a
+    // repaint) gets a plain box instead of being lost.
+    if (m_error->isVisible()) {
+        box(QMessageBox::Critical, "95", headline + QStringLiteral("\n\n") + detail, QMessageBox::Ok,
+            QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
     m_error->muestra(headline, detail);
 }
 

@@ -1,6 +1,7 @@
 #include "tfdlg.h"
 
 #include "formplacement.h"
+#include "frontera.h"
 #include "traduce.h"
 
 #include <QFrame>
@@ -36,8 +37,9 @@ TFDlg::TFDlg(QWidget *parent) : QDialog(parent)
 
     FormStorage = new FormPlacement(this);
 
-    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btNo, &QPushButton::clicked, this, &QDialog::reject);
+    // A failure while accepting (a store the descendant makes) is shown and the dialog stays.
+    connect(btOk, &QPushButton::clicked, this, [this] { protegido([this] { accept(); }); });
+    connect(btNo, &QPushButton::clicked, this, [this] { protegido([this] { reject(); }); });
 }
 
 void TFDlg::traduceVentana()

@@ -6,6 +6,7 @@
 #include "data/traduccion.h"
 #include "dblink.h"
 #include "formplacement.h"
+#include "frontera.h"
 #include "traduce.h"
 
 #include <QEvent>
@@ -55,10 +56,11 @@ TMyForm::TMyForm(QWidget *parent) : QDialog(parent)
 
     FormStorage = new FormPlacement(this);
 
-    connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
-    connect(btNo, &QPushButton::clicked, this, &TMyForm::pulsaNo);
-    connect(btNuevo, &QPushButton::clicked, this, [this] { btNuevoClick(); });
-    connect(btFin, &QPushButton::clicked, this, [this] { btFinClick(); });
+    // A failure inside a button is shown and the window stays as it was, with what was typed.
+    connect(btOk, &QPushButton::clicked, this, [this] { protegido([this] { btOkClick(); }); });
+    connect(btNo, &QPushButton::clicked, this, [this] { protegido([this] { pulsaNo(); }); });
+    connect(btNuevo, &QPushButton::clicked, this, [this] { protegido([this] { btNuevoClick(); }); });
+    connect(btFin, &QPushButton::clicked, this, [this] { protegido([this] { btFinClick(); }); });
 }
 
 TMyForm::~TMyForm() = default;
@@ -179,19 +181,18 @@ bool TMyForm::formCloseQuery()
 {
     if (!m_source) return true;
     if (!actualizaRegistro()) return false;
-    try {
-        return grabaDatos(*m_source);
-    } catch (const std::exception &e) {
-        mensaje(QString::fromUtf8(e.what()));
-        return false;
-    }
+    bool ok = false;
+    protegido([&] { ok = grabaDatos(*m_source); });
+    return ok;
 }
 
 void TMyForm::done(int r)
 {
     if (m_cerrando) return;
     m_cerrando = true;
-    const bool ok = !isVisible() || formCloseQuery();
+    // A close question that fails keeps the window open; it must not leave it unable to close.
+    bool ok = !isVisible();
+    if (!ok) protegido([&] { ok = formCloseQuery(); });
     if (ok && isVisible()) FormStorage->guarda();
     m_cerrando = false;
     if (ok) QDialog::done(r);

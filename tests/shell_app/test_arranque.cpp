@@ -1,7 +1,8 @@
 // The real program, started offscreen in a program folder of its own on the demo clinic:
 // its ribbon speaks the text table, a picture of the main window is kept under the build
 // folder, a second start brings the first one forward, a socket left by a crash does not block
-// the next start, and config.ini with Log=S leads to gestion.ini and a one-line Log.txt.
+// the next start, config.ini with Log=S leads to gestion.ini and a one-line Log.txt, and
+// SIGTERM or SIGINT end the program cleanly.
 #include "data/traduccion.h"
 #include "shell/instancia.h"
 
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 /// One run of the program with its standard output gathered line by line.
@@ -90,6 +92,8 @@ private slots:
     void arrancaConLaBaseDemo();
     void segundaInstanciaTraeLaPrimera();
     void configIniYLog();
+    void senalCierraLimpio_data();
+    void senalCierraLimpio();
 
 private:
     QProcessEnvironment entorno(const QString &captura = QString()) const;
@@ -251,6 +255,28 @@ void TestArranque::configIniYLog()
     static const QRegularExpression una(QStringLiteral("^\\[[^\\]]+\\]Error>Inicio Log>\\r\\n$"));
     QVERIFY2(una.match(contenido).hasMatch(), qPrintable(contenido));
     QFile::remove(config.fileName());
+}
+
+void TestArranque::senalCierraLimpio_data()
+{
+    QTest::addColumn<int>("senal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// The Firebird client library handles these signals itself once connected and would leave the
+// window up on a dead connection; the program closes its windows and the database instead.
+void TestArranque::senalCierraLimpio()
+{
+    QFETCH(int, senal);
+    Ejecucion e(exe(), entorno());
+    QVERIFY2(e.espera(QStringLiteral("ventana_principal_visible ")), qPrintable(e.errores()));
+    QVERIFY(::kill(pid_t(e.proceso().processId()), senal) == 0);
+    QVERIFY2(e.termina(10000), "still running 10 s after the signal");
+    QCOMPARE(e.proceso().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(e.proceso().exitCode() == 0, qPrintable(e.errores()));
+    QVERIFY(e.tiene(QStringLiteral("senal %1").arg(senal)));
+    QVERIFY(e.tiene(QStringLiteral("datos_cerrados")));
 }
 
 QTEST_GUILESS_MAIN(TestArranque)
