@@ -40,6 +40,14 @@ QString paisEmpresa()
 // Account typed: keep it and derive the IBAN with the ISO code of the given country.
 void reglaCuenta(Field &f, const QString &text, const std::function<QString()> &pais)
 {
+    // The masked edit gives its bare hyphens for an account left blank: no account.
+    bool vacia = true;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber()) vacia = false;
+    if (vacia && !text.isEmpty()) {
+        f.setAsString(QString());
+        return;
+    }
     f.setAsString(text);
     if (text == QLatin1String(kCuentaVacia))
         return;
@@ -47,6 +55,41 @@ void reglaCuenta(Field &f, const QString &text, const std::function<QString()> &
     const int p = pais().trimmed().toInt(&ok);
     const QString iso = ok ? buscaISOPais(p) : QStringLiteral("ES");
     f.dataset()->field(QStringLiteral("IBAN")).setValue(Generar_IBAN(iso, text));
+}
+
+// A value that does not look right is said at the field and the user decides: ids of other
+// countries and unusual numbers exist. No refuses the text silently: the control keeps it.
+void confirmaDato(bool plausible, const QString &pregunta)
+{
+    if (!plausible && !Confirm(pregunta)) abortSilently();
+}
+
+void reglaIdFiscal(Field &f, const QString &text)
+{
+    const ComprobacionIdFiscal c = compruebaIdFiscal(text);
+    confirmaDato(c.valido, buscaTraduccion(QStringLiteral("5640")).arg(text.trimmed(), c.esperado));
+    f.setAsString(text);
+}
+
+void reglaEmail(Field &f, const QString &text)
+{
+    confirmaDato(emailPlausible(text), buscaTraduccion(QStringLiteral("5641")).arg(text.trimmed()));
+    f.setAsString(text);
+}
+
+void reglaTelefono(Field &f, const QString &text)
+{
+    confirmaDato(telefonoPlausible(text), buscaTraduccion(QStringLiteral("5642")).arg(text.trimmed(), f.label()));
+    f.setAsString(text);
+}
+
+/// The checks of typed contact data every record of a person or firm gets.
+void reglasContacto(Dataset *ds, bool conIdFiscal)
+{
+    if (conIdFiscal) ds->onSetText(QStringLiteral("CIF"), reglaIdFiscal);
+    ds->onSetText(QStringLiteral("EMAIL"), reglaEmail);
+    for (const char *c : {"TELEFONOS", "MOVIL", "FAX"})
+        ds->onSetText(QString::fromLatin1(c), reglaTelefono);
 }
 
 void reglaPais(Field &f)
@@ -276,7 +319,11 @@ void TDatos::instalaReglas()
         else
             ds->field(QStringLiteral("PROVINCIA")).clear();
     });
-    ZCli->onSetText(QStringLiteral("CIF"), [](Field &f, const QString &text) { f.setAsString(text + calcNif(text)); });
+    // A bare DNI number gets its letter; then the whole id is checked.
+    reglasContacto(ZCli, false);
+    ZCli->onSetText(QStringLiteral("CIF"), [](Field &f, const QString &text) { reglaIdFiscal(f, text + calcNif(text)); });
+    ZCli->defineField(QStringLiteral("CUENTA")).editFormat = QLatin1String(kMascaraCuenta);
+    ZCuentas->defineField(QStringLiteral("CUENTA")).editFormat = QLatin1String(kMascaraCuenta);
     ZCli->onSetText(QStringLiteral("CUENTA"), [](Field &f, const QString &text) {
         Dataset *ds = f.dataset();
         reglaCuenta(f, text, [ds] { return ds->field(QStringLiteral("PAIS")).asString(); });
@@ -302,6 +349,7 @@ void TDatos::instalaReglas()
         reglaCuenta(f, text, [ds] { return ds->field(QStringLiteral("PAIS")).asString(); });
     });
     ZProve->onChange(QStringLiteral("PAIS"), reglaPais);
+    reglasContacto(ZProve, true);
 
     ZOtros->onNewRecord = [](Dataset &ds) { ds.field(QStringLiteral("PAIS")).setValue(paisEmpresa()); };
     ZOtros->beforePost = [](Dataset &ds) {
@@ -310,8 +358,10 @@ void TDatos::instalaReglas()
             ponId(ds, QStringLiteral("CONTADOR"));
     };
     ZOtros->onChange(QStringLiteral("PAIS"), reglaPais);
+    reglasContacto(ZOtros, true);
 
     ZEmp->onChange(QStringLiteral("PAIS"), reglaPais);
+    reglasContacto(ZEmp, true);
     ZCuentas->onSetText(QStringLiteral("CUENTA"),
                         [](Field &f, const QString &text) { reglaCuenta(f, text, paisEmpresa); });
 

@@ -10,3 +10,6 @@ QString buscaISOPais(int pais);
 int diasFPago(int fpago);
 /// The account text that stands for "no account typed" in the masked account edit.
 inline const char *kCuentaVacia = "   -   -  -          ";
+/// The edit mask of a domestic account: bank, branch, check digits and number, the hyphens
+/// stored with the value.
+inline const char *kMascaraCuenta = "9999-9999-99-9999999999;1;_";

@@ -5,6 +5,7 @@
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "idioma.h"
 #include "instancia.h"
 #include "mensajesqt.h"
 #include "registro.h"
@@ -118,6 +119,7 @@ int arranca(int argc, char **argv)
     //    data: the main window says why and keeps the data actions disabled.
     TDatos datos;
     const QString motivo = conectaDatos(datos, cfg);
+    instalaTraduccionesDelPrograma();
     if (traza()) imprime(QStringLiteral("fase datos %1").arg(reloj.elapsed()));
 
     // 6-8. The splash window fades in; the report module is created behind it once reports

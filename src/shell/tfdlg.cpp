@@ -1,6 +1,7 @@
 #include "tfdlg.h"
 
 #include "formplacement.h"
+#include "teclado.h"
 #include "traduce.h"
 
 #include <QFrame>
@@ -57,6 +58,8 @@ void TFDlg::setVisible(bool visible)
         }
     }
     QDialog::setVisible(visible);
+    // The buttons are made before the content: Tab would reach them first otherwise.
+    if (visible) ordenaTabulacionAlMostrar(this);
 }
 
 void TFDlg::done(int r)
