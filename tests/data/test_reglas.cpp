@@ -168,6 +168,37 @@ private slots:
         ds->cancel();
     }
 
+    // The possible-duplicate look-up: the tax id as typed with dots, blanks or hyphens, or the
+    // name and birth date without case or accents; never the patient itself nor an insurer.
+    void possibleDuplicatePatient()
+    {
+        const auto guarda = [this](const char *ape, const char *nom, const QDate &nac, const char *cif, int seguro) {
+            seguro ? nuevoSeg() : nuevoCli();
+            cli()->field(QStringLiteral("APE")).setText(QString::fromUtf8(ape));
+            cli()->field(QStringLiteral("NOM")).setText(QString::fromUtf8(nom));
+            if (seguro) cli()->field(QStringLiteral("NOMBRE")).setText(QString::fromUtf8(ape));
+            cli()->field(QStringLiteral("FECHANAC")).setValue(nac);
+            cli()->field(QStringLiteral("CIF")).setValue(QString::fromUtf8(cif));
+            if (!cli()->post()) return 0;
+            return cli()->field(QStringLiteral("ID")).asInteger();
+        };
+        const QDate nac(1975, 3, 9);
+        const int pac = guarda("NÚÑEZ GIL", "JOSÉ", nac, "12345678Z", 0);
+        const int seg = guarda("MUTUA SUR", "", QDate(), "A58818501", 1);
+        QVERIFY(pac > 0 && seg > 0);
+        PosibleDuplicado d = buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("12.345.678-z"));
+        QCOMPARE(d.id, pac);
+        QVERIFY(d.porCif);
+        d = buscaDuplicadoPaciente(QStringLiteral("jose"), QStringLiteral("nunez gil"), nac, QString());
+        QCOMPARE(d.id, pac);
+        QVERIFY(!d.porCif);
+        QCOMPARE(d.fechaNac, nac);
+        QCOMPARE(buscaDuplicadoPaciente(QStringLiteral("jose"), QStringLiteral("nunez gil"), nac.addDays(1), QString()).id, 0);
+        QCOMPARE(buscaDuplicadoPaciente(QStringLiteral("jose"), QString(), nac, QString()).id, 0);
+        QCOMPARE(buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("12345678Z"), pac).id, 0);
+        QCOMPARE(buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("A58818501")).id, 0);
+    }
+
     void insurerKeepsTypedName()
     {
         nuevoSeg();

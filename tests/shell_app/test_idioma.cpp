@@ -281,6 +281,18 @@ class TestIdioma : public QObject
             recoge(lista, clase);
             foto(lista, clase);
             lista->jvFiltro->hide();
+            // A list under a filter shows it in words; a find that matches nothing says so.
+            if (clase == QLatin1String("TFBscClientes")) {
+                for (int c = 0; c < lista->modelo()->columnCount(); ++c)
+                    if (lista->modelo()->column(c).campo == QLatin1String("NOMBRE"))
+                        lista->modelo()->setColumnFilter(c, QStringLiteral("ma"));
+                lista->Search->setText(QStringLiteral("zzz"));
+                lista->buscaTexto(true);
+                QTest::qWait(20);
+                recoge(lista, clase + QStringLiteral(" filtered"));
+                foto(lista, clase + QStringLiteral(" filtered"));
+                lista->quitaFiltros();
+            }
             if (lista->alEdit->isEnabled())
                 dialogo(clase + QStringLiteral(" edit"), [lista] { lista->alEditExecute(); });
             if (lista->alNew->isEnabled())
