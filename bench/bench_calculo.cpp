@@ -1,5 +1,6 @@
 // Recalculation of a 500-line invoice held in the data module's datasets, against the floor of
 // the same arithmetic on plain numbers (what the dataset work costs on top).
+#include "core/subsistemas.h"
 #include "data/dbcreate.h"
 #include "data/tdatos.h"
 #include "sales/calculo.h"
@@ -63,7 +64,7 @@ int main(int argc, char **argv)
         db.close();
     }
 
-    TDatos datos;
+    TDatos datos(instalaReglasSubsistemas);
     ConexionConfig cfg;
     cfg.database = path;
     datos.abrir(cfg);

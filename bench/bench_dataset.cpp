@@ -2,6 +2,7 @@
 // through the Firebird client library; and the recalculation of a 500-line invoice.
 //
 // usage: bench_dataset <database.fdb | host:file>   (create one with quelmar-admin create-db X --scale 100000)
+#include "core/subsistemas.h"
 #include "data/dataset.h"
 #include "data/tdatos.h"
 #include "sales/lib01_ventas.h"
@@ -57,7 +58,7 @@ int main(int argc, char **argv)
     double bestRaw = 1e18, bestDs = 1e18;
     long dsMemKb = 0;
     int dsRows = 0;
-    TDatos datos;
+    TDatos datos(instalaReglasSubsistemas);
     if (!bench::abreDatos(datos, loc.display())) return 1;
     for (int round = 0; round < 3; ++round) {
         bestRaw = std::min(bestRaw, rawFetch(loc.display().toUtf8(), sql, &rows));

@@ -5,6 +5,7 @@
 // usage: bench_grid <database.fdb | host:file> [--form FBscClientes] [--png file]
 //        (create one with quelmar-admin create-db X --scale 100000)
 // Goals: sort_ms <= 150, find_ms <= 300, footers_ms <= 50.
+#include "core/subsistemas.h"
 #include "data/dataset.h"
 #include "data/tdatos.h"
 #include "grids/datasetmodel.h"
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
     const QString png = option("--png", QString());
     const QString form = option("--form", QStringLiteral("FBscClientes"));
 
-    TDatos datos;
+    TDatos datos(instalaReglasSubsistemas);
     if (!bench::abreDatos(datos, args.at(1))) return 1;
 
     MetaGrid grid;

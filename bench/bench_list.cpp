@@ -5,11 +5,12 @@
 // usage: bench_list <database.fdb | host:file> [--png file]
 //        (create one with quelmar-admin create-db X --scale 100000)
 // Goals: ratio <= 1.5, sort_ms <= 150, find_ms <= 300, footers_ms <= 50.
+#include "core/subsistemas.h"
 #include "data/dataset.h"
 #include "data/tdatos.h"
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
-#include "grids/tfbsc_listas.h"
+#include "patients/tfbsc_clientes.h"
 #include "grids/ui/metagrid.h"
 #include "benchkit.h"
 
@@ -38,7 +39,7 @@ int main(int argc, char **argv)
     const QString png = iPng > 0 && iPng + 1 < args.size() ? args.at(iPng + 1) : QString();
     const DbLocation loc = DbLocation::parse(args.at(1));
 
-    TDatos datos;
+    TDatos datos(instalaReglasSubsistemas);
     if (!bench::abreDatos(datos, args.at(1))) return 1;
 
     // Opening the window: columns, stored filter, fetch, footers and the first paint, best of

@@ -1,5 +1,6 @@
 // quelmar-admin sepa: the direct-debit file of one remittance, for administrators who automate the
 // monthly collection. Messages of the core routines reach stderr through the console sink.
+#include "core/subsistemas.h"
 #include "data/dbcreate.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
@@ -69,7 +70,7 @@ int sepaCommand(const QStringList &args)
     cfg.password = qEnvironmentVariable("QUELMAR_DB_PASSWORD");
     cfg.textFolder = installDir() + QStringLiteral("/texts");
 
-    TDatos datos;
+    TDatos datos(instalaReglasSubsistemas);
     try {
         datos.abrir(cfg);
     } catch (const std::exception &e) {

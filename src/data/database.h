@@ -1,14 +1,13 @@
 #pragma once
 // The connection to the clinic database and the few primitives everything else is built on.
-// Only this folder includes Qt SQL; the rest of the program sees datasets and these helpers.
+// Only this folder talks to the database; the rest of the program sees datasets and these helpers.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <stdexcept>
 
-class QSqlDatabase;
-class QSqlQuery;
 
 /// How a database error is presented to the user (the error handler picks a headline by it).
 enum class DbErrorKind {
@@ -19,19 +18,22 @@ enum class DbErrorKind {
     Other
 };
 
-/// A database failure with the engine's SQL code, mapped to one of the four cases.
+/// A database failure with the engine's SQL code, mapped to one of the cases above.
 class DbError : public std::runtime_error
 {
 public:
-    DbError(int sqlCode, const QString &message);
+    /// gds: the engine's error codes of the status vector, most specific first (may be empty).
+    DbError(int sqlCode, const QString &message, const QVector<long> &gds = {});
     int sqlCode() const { return m_sqlCode; }
     DbErrorKind kind() const { return m_kind; }
+    const QVector<long> &gdsCodes() const { return m_gds; }
     /// Number shown in the error window's detail: the classic codes of the error handler.
     int displayCode() const;
     QString message() const { return m_message; }
 
 private:
     int m_sqlCode;
+    QVector<long> m_gds;
     DbErrorKind m_kind;
     QString m_message;
 };
@@ -50,7 +52,12 @@ struct DbLocation
 /// configuration gives none.
 QString defaultServerPassword();
 
-/// One named connection. All SQL of the program goes through an instance of this class.
+/// Handles of the Firebird client library (an attachment, a transaction).
+using FbHandle = unsigned int;
+
+/// One connection. All SQL of the program goes through an instance of this class, straight
+/// through the Firebird client library: read-committed transactions that wait a bounded time
+/// for a locked row, statements classified by the engine, parameters bound by type.
 class Database
 {
 public:
@@ -63,9 +70,14 @@ public:
     void open(const DbLocation &loc, const QString &user = QStringLiteral("SYSDBA"),
               const QString &password = QString());
     void close();
-    bool isOpen() const;
+    bool isOpen() const { return m_att != 0; }
     DbLocation location() const { return m_loc; }
     QString connectionName() const { return m_name; }
+    QString user() const { return m_user; }
+
+    /// Seconds a write waits for a row another workstation holds before it fails as "in use".
+    void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
+    int lockTimeout() const { return m_lockTimeout; }
 
     using Row = QVector<QVariant>;
     struct Result
@@ -76,7 +88,9 @@ public:
     };
 
     /// Runs one statement with positional (?) or named (:NAME) parameters; SELECTs fetch all
-    /// rows and release the cursor before returning. Throws DbError.
+    /// rows and release the cursor before returning. Outside a transaction the statement is
+    /// committed on its own. A missing parameter or a text that is not a number for a numeric
+    /// parameter is an error. Throws DbError.
     Result exec(const QString &sql, const QVariantList &params = {});
     Result exec(const QString &sql, const QVariantMap &named);
     /// First column of the first row, or an invalid QVariant when there is none.
@@ -89,11 +103,28 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
+    /// Work to do once the outermost transaction is committed, or undone (cached changes that
+    /// were written inside a caller's transaction become done, or pending again). Run at once
+    /// when no transaction is open.
+    void alConfirmar(std::function<void()> fn);
+    void alDeshacer(std::function<void()> fn);
 
     /// Next value of a counter of the NEW_ID procedure (committed on its own by the database).
     int newId(const QString &counter);
 
-    QSqlDatabase handle() const;
+    /// The attachment, and the open transaction (0 when none), for the packed fetch.
+    FbHandle *nativeAttachment() { return &m_att; }
+    FbHandle *nativeTransaction() { return m_txDepth > 0 && !m_txRota ? &m_tr : nullptr; }
+    /// Called by the statement runners when an error says the connection is gone: the next
+    /// statement outside a transaction attaches again.
+    void marcaPerdida();
+    /// Throws when the transaction was spoiled by an inner rollback; reattaches after a lost
+    /// connection when no transaction is open.
+    void preparaSentencia();
+
+    /// Transactions open for writing in this thread, over every connection. Messages for the
+    /// user wait while it is above zero (see mensajes.h).
+    static int transaccionesAbiertas();
 
     /// Runs fn inside a transaction that rolls back unless fn returns normally.
     template <typename F> void transaction(F fn)
@@ -109,12 +140,22 @@ public:
     }
 
 private:
-    void prepare(QSqlQuery &q, const QString &sql);
-    Result run(QSqlQuery &q);
+    void attach();
+    void startTx(FbHandle *tr, bool readOnly);
+    void terminaTx(bool confirmada);
+    Result runIn(FbHandle *tr, const QString &sql, const QVariantList &params);
     QString m_name;
     DbLocation m_loc;
+    QString m_user;
+    QString m_password;
+    FbHandle m_att = 0;
+    FbHandle m_tr = 0;
     int m_txDepth = 0;
     bool m_txRota = false; ///< rolled back by an inner level
+    bool m_perdida = false; ///< the server connection broke; attach again before the next statement
+    int m_lockTimeout = 5;
+    QVector<std::function<void()>> m_alConfirmar;
+    QVector<std::function<void()>> m_alDeshacer;
 };
 
 /// A write transaction for one scope: rolls back when the scope is left without commit()

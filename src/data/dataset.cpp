@@ -4,12 +4,9 @@
 #include "formato.h"
 #include "traduccion.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -235,45 +232,11 @@ void Dataset::open()
     if (beforeOpen)
         beforeOpen(*this);
     // The fetch runs in a read-only transaction of its own; inside a transaction of the
-    // program (rare: a routine reading what it is writing) the rows come through that one.
-    std::vector<FetchedColumn> cols;
-    std::vector<PackedRow> packed;
+    // program (a routine reading what it is writing) through that one, by the same road.
+    FetchResult fr = fetchPacked(*m_db, m_sql, m_params);
+    std::vector<FetchedColumn> cols = std::move(fr.columns);
+    std::vector<PackedRow> packed = std::move(fr.rows);
     std::vector<QVector<QVariant>> loose;
-    if (!m_db->inTransaction()) {
-        FetchResult fr = fetchPacked(*m_db, m_sql, m_params);
-        cols = std::move(fr.columns);
-        packed = std::move(fr.rows);
-    } else {
-        QSqlQuery q(m_db->handle());
-        q.setForwardOnly(true);
-        if (!q.prepare(m_sql))
-            throw DbError(q.lastError().nativeErrorCode().toInt(), q.lastError().text() + QLatin1String("\n") + m_sql);
-        for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
-            q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!q.exec()) {
-            const QSqlError e = q.lastError();
-            q.clear();
-            throw DbError(e.nativeErrorCode().toInt(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
-        }
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i) {
-            const QSqlField f = rec.field(i);
-            FetchedColumn c;
-            c.name = f.name();
-            c.type = QMetaType::Type(f.metaType().id());
-            c.isBlob = c.type == QMetaType::QByteArray;
-            // The driver reports bytes; the connection speaks UTF-8, four bytes a character.
-            c.size = f.length() > 0 ? int(f.length()) / (c.type == QMetaType::QString ? 4 : 1) : 0;
-            cols.push_back(c);
-        }
-        while (q.next()) {
-            QVector<QVariant> row(rec.count());
-            for (int i = 0; i < rec.count(); ++i)
-                row[i] = q.value(i);
-            loose.push_back(std::move(row));
-        }
-        q.clear();
-    }
 
     // Fields: keep the definitions (rules, labels) of columns seen before, add the new ones.
     const int n = int(cols.size());
@@ -714,7 +677,8 @@ bool Dataset::post()
             return false;
         }
     }
-    const bool inserting = m_state == DsState::Insert;
+    // A row whose insert was undone with a caller's transaction is still to be inserted.
+    const bool inserting = m_state == DsState::Insert || (!m_cached && r->status == RowStatus::Inserted);
     if (m_cached) {
         if (!inserting && r->status == RowStatus::Unchanged)
             r->status = RowStatus::Modified;
@@ -724,6 +688,25 @@ bool Dataset::post()
         } catch (const DbError &e) {
             handleDbError(e, DataAction::Post);
             return false;
+        }
+        if (m_db->inTransaction()) {
+            // Stored inside a caller's transaction: if that one is undone, the row is again
+            // what it was, changed in memory and not stored, and the next store writes it.
+            QPointer<Dataset> self(this);
+            const quint64 serial = r->serial;
+            const QVector<QVariant> leido = r->orig.isEmpty() && !inserting ? m_editBackup : r->orig;
+            m_db->alDeshacer([self, serial, leido, inserting] {
+                if (!self)
+                    return;
+                for (auto &row : self->m_store) {
+                    if (row->serial != serial)
+                        continue;
+                    self->materialize(*row);
+                    row->status = inserting ? RowStatus::Inserted : RowStatus::Modified;
+                    row->orig = inserting ? QVector<QVariant>() : leido;
+                    break;
+                }
+            });
         }
         r->orig.clear();
         r->status = RowStatus::Unchanged;
@@ -802,6 +785,97 @@ QString Dataset::keyWhere() const
     return parts.join(QLatin1String(" AND "));
 }
 
+namespace {
+
+// Columns of a table as the engine knows them (upper case), read once per table and connection
+// name: a dataset may carry columns of its own (labels, sums) that the table has not.
+QStringList columnasDeTabla(Database &db, const QString &table)
+{
+    static QHash<QString, QStringList> cache;
+    const QString clave = db.connectionName() + QLatin1Char('\n') + table;
+    auto it = cache.constFind(clave);
+    if (it != cache.cend())
+        return *it;
+    QStringList cols;
+    const auto r = db.exec(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                          "WHERE RDB$RELATION_NAME = ? ORDER BY RDB$FIELD_POSITION"),
+                           {table});
+    for (const auto &row : r.rows)
+        cols << dbText(row.value(0)).toUpper();
+    if (!cols.isEmpty())
+        cache.insert(clave, cols);
+    return cols;
+}
+
+bool mismoValor(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (a.userType() == b.userType())
+        return a == b;
+    return dbText(a) == dbText(b);
+}
+
+} // namespace
+
+QString Dataset::describeRow(const Row &row) const
+{
+    QStringList partes;
+    const QVariantList keys = keyValues(row);
+    for (const QVariant &k : keys)
+        partes << dbText(k);
+    return updateTable() + QLatin1Char(' ') + partes.join(QLatin1Char('/'));
+}
+
+DbError Dataset::explainError(const DbError &e, const Row &row) const
+{
+    if (e.kind() == DbErrorKind::InUse)
+        return DbError(e.sqlCode(),
+                       buscaTraduccion(QStringLiteral("5350")).arg(describeRow(row)) + QLatin1Char('\n') + e.message(),
+                       e.gdsCodes());
+    return e;
+}
+
+void Dataset::checkUnchangedInDb(const Row &row)
+{
+    // What this workstation read must still be what the database holds: another workstation
+    // that stored the same record meanwhile is never overwritten silently, whether it changed
+    // the same columns or others. The row is locked while it is compared and written.
+    const QString table = updateTable();
+    const QStringList enTabla = columnasDeTabla(*m_db, table);
+    QStringList cols;
+    QVector<int> idx;
+    for (int i = 0; i < m_defs.size(); ++i) {
+        if (!m_defs[i].present || !enTabla.contains(m_defs[i].name.toUpper()))
+            continue;
+        cols << m_defs[i].name;
+        idx << i;
+    }
+    if (cols.isEmpty())
+        return;
+    const QVariantList keys = keyValues(row);
+    const FetchResult fr = runStatement(
+        *m_db, m_db->nativeTransaction(),
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK").arg(cols.join(QLatin1Char(',')), table, keyWhere()), keys);
+    if (fr.rows.empty())
+        throw DbError(-913,
+                      buscaTraduccion(QStringLiteral("5351")).arg(describeRow(row)),
+                      {long(335544451) /* update conflict */});
+    QStringList distintas;
+    for (int j = 0; j < idx.size(); ++j) {
+        const QVariant ahora = fr.rows.front().value(j, fr.columns[size_t(j)].type);
+        const QVariant leido = row.orig.isEmpty() ? cell(row, idx[j]) : row.orig.value(idx[j]);
+        if (!mismoValor(ahora, leido)) {
+            const FieldDef &d = m_defs[idx[j]];
+            distintas << (d.label.isEmpty() ? d.name : d.label);
+        }
+    }
+    if (!distintas.isEmpty())
+        throw DbError(-913,
+                      buscaTraduccion(QStringLiteral("5352")).arg(describeRow(row), distintas.join(QStringLiteral(", "))),
+                      {long(335544451)});
+}
+
 void Dataset::writeRow(Row &row, bool inserting)
 {
     const QString table = updateTable();
@@ -821,9 +895,13 @@ void Dataset::writeRow(Row &row, bool inserting)
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i)
             marks << QStringLiteral("?");
-        m_db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')),
-                                                                        marks.join(QLatin1Char(','))),
-                   vals);
+        try {
+            m_db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')),
+                                                                            marks.join(QLatin1Char(','))),
+                       vals);
+        } catch (const DbError &e) {
+            throw explainError(e, row);
+        }
         return;
     }
     // Only the columns this workstation changed are written, so a row held in memory never puts
@@ -845,16 +923,73 @@ void Dataset::writeRow(Row &row, bool inserting)
         if (k.isNull())
             throw DbError(0, QStringLiteral("%1: the record has no key and cannot be stored").arg(objectName()));
     vals << keys;
-    const auto res = m_db->exec(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, cols.join(QLatin1Char(',')), keyWhere()), vals);
-    if (res.affected == 0)
-        throw DbError(-913, QStringLiteral("update conflicts: the record was deleted by another user"));
+    try {
+        Transaccion t(*m_db);
+        checkUnchangedInDb(row);
+        const auto res = m_db->exec(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, cols.join(QLatin1Char(',')), keyWhere()), vals);
+        if (res.affected == 0)
+            throw DbError(-913, buscaTraduccion(QStringLiteral("5351")).arg(describeRow(row)), {long(335544451)});
+        t.commit();
+    } catch (const DbError &e) {
+        throw explainError(e, row);
+    }
 }
 
 void Dataset::deleteRowInDb(const Row &row)
 {
     const QVariantList keys = keyValues(row);
-    m_db->exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(updateTable(), keyWhere()), keys);
+    try {
+        m_db->exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(updateTable(), keyWhere()), keys);
+    } catch (const DbError &e) {
+        throw explainError(e, row);
+    }
+}
+
+bool Dataset::reloadCurrent()
+{
+    Row *r = currentRow();
+    if (!r || m_keyFields.isEmpty())
+        return false;
+    if (isEditing())
+        cancel();
+    r = currentRow();
+    if (!r)
+        return false;
+    // The dataset's own statement, narrowed to this record's key.
+    QVariantMap params = m_params;
+    QStringList conds;
+    const QVariantList keys = keyValues(*r);
+    for (int i = 0; i < m_keyFields.size(); ++i) {
+        const QString p = QStringLiteral("QLM_CLAVE%1").arg(i);
+        conds << QStringLiteral("QLM_R.%1 = :%2").arg(m_keyFields[i], p);
+        params.insert(p, keys.value(i));
+    }
+    const FetchResult fr = fetchPacked(
+        *m_db, QStringLiteral("SELECT * FROM (%1) QLM_R WHERE %2").arg(m_sql, conds.join(QLatin1String(" AND "))), params);
+    if (fr.rows.empty()) {
+        // Gone from the database (or from this selection): gone from the dataset.
+        auto it = std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
+        m_view.removeAt(m_cur);
+        if (it != m_store.end())
+            m_store.erase(it);
+        setCurrent(std::min<int>(m_cur, m_view.size() - 1));
+        emitLayout();
+        return false;
+    }
+    QVector<QVariant> vals(m_defs.size());
+    for (size_t c = 0; c < fr.columns.size(); ++c) {
+        const int i = fieldIndex(fr.columns[c].name);
+        if (i >= 0)
+            vals[i] = fr.rows.front().value(int(c), fr.columns[c].type);
+    }
+    r->packed = PackedRow();
+    r->values = vals;
+    r->orig.clear();
+    r->status = RowStatus::Unchanged;
+    if (!m_controlsDisabled)
+        emit recordChanged(-1);
+    return true;
 }
 
 // ---------------------------------------------------------------- cached updates
@@ -877,6 +1012,7 @@ void Dataset::applyUpdates(const QList<Dataset *> &sets)
         if (ds->isEditing() && !ds->post())
             throw DbError(0, QStringLiteral("%1: the record being edited could not be stored").arg(ds->objectName()));
     Database *db = sets.first()->m_db;
+    const bool exterior = db->inTransaction();
     db->transaction([&] {
         for (Dataset *ds : sets) {
             for (const auto &r : ds->m_deleted)
@@ -889,8 +1025,21 @@ void Dataset::applyUpdates(const QList<Dataset *> &sets)
             }
         }
     });
+    if (!exterior) {
+        for (Dataset *ds : sets)
+            ds->commitUpdates();
+        return;
+    }
+    // Written inside a caller's transaction: done when that one commits, pending again (as
+    // they still are) when it rolls back.
+    QList<QPointer<Dataset>> vivos;
     for (Dataset *ds : sets)
-        ds->commitUpdates();
+        vivos << ds;
+    db->alConfirmar([vivos] {
+        for (const auto &ds : vivos)
+            if (ds)
+                ds->commitUpdates();
+    });
 }
 
 void Dataset::commitUpdates()

@@ -198,6 +198,9 @@ public:
     void setStoredValue(const QString &field, const QVariant &v);
     /// Stores the record when it is being edited; true when nothing is pending afterwards.
     bool checkBrowseMode();
+    /// Drops any edit of the current record and reads it again from the database (after another
+    /// workstation changed it). False when it is no longer there; it then leaves the dataset.
+    bool reloadCurrent();
 
     // --- cached updates ---
     bool hasPendingChanges() const;
@@ -260,6 +263,9 @@ private:
     void emitScroll();
     void emitLayout();
     void writeRow(Row &row, bool inserting);
+    void checkUnchangedInDb(const Row &row);
+    QString describeRow(const Row &row) const;
+    DbError explainError(const DbError &e, const Row &row) const;
     void deleteRowInDb(const Row &row);
     QVariantList keyValues(const Row &row) const;
     QString keyWhere() const;

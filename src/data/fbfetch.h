@@ -56,11 +56,26 @@ struct FetchResult
 {
     std::vector<FetchedColumn> columns;
     std::vector<PackedRow> rows;
+    int affected = -1; ///< rows inserted, updated or deleted by a data statement
 };
 
 /// The engine's messages of a client-library status vector, one per line.
 QString fbStatusText(const intptr_t *status);
+/// A DbError from a client-library status vector, with the engine's error codes.
+DbError fbError(const intptr_t *status, const QString &context = QString());
 
-/// Runs a SELECT with named (:NAME) parameters in a read-committed, read-only transaction of
-/// its own on the connection and fetches every row. Throws DbError with the statement.
+/// Named parameters (:NAME) become positional (?); names in order of appearance. Quoted texts,
+/// quoted names and comments are left as they are.
+QString positional(const QString &sql, QStringList &names);
+
+/// Prepares and runs one statement with positional parameters in the transaction tr of db. The
+/// engine says what the statement is: a SELECT fetches every row, a procedure or a RETURNING
+/// gives its one row, a data statement counts its rows. Transaction control (COMMIT, ROLLBACK,
+/// SET TRANSACTION) is refused: transactions belong to Database. Throws DbError with the
+/// statement; a lost connection is noted on db.
+FetchResult runStatement(Database &db, FbHandle *tr, const QString &sql, const QVariantList &params);
+
+/// Runs a SELECT with named (:NAME) parameters and fetches every row: inside the connection's
+/// open transaction when there is one, otherwise in a read-committed, read-only transaction of
+/// its own. Throws DbError with the statement.
 FetchResult fetchPacked(Database &db, const QString &sql, const QVariantMap &params);

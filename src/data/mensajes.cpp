@@ -1,6 +1,12 @@
 #include "mensajes.h"
 
+#include "database.h"
+
+#include <QtGlobal>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -35,16 +41,63 @@ private:
 
 ConsoleSink g_console;
 MessageSink *g_sink = &g_console;
+std::vector<std::function<void()>> g_pendientes;
+
+// True when the message must wait for the open transaction to end.
+bool aplaza(std::function<void()> fn)
+{
+    if (Database::transaccionesAbiertas() == 0)
+        return false;
+    g_pendientes.push_back(std::move(fn));
+    return true;
+}
+
+void noEnTransaccion(const QString &text)
+{
+    if (Database::transaccionesAbiertas() == 0)
+        return;
+    qWarning("question asked while a transaction holds locks: %s", qPrintable(text));
+    throw std::logic_error("a question was asked while a write transaction was open: " + text.toStdString());
+}
 
 } // namespace
+
+void muestraMensajesPendientes()
+{
+    while (!g_pendientes.empty() && Database::transaccionesAbiertas() == 0) {
+        auto fn = std::move(g_pendientes.front());
+        g_pendientes.erase(g_pendientes.begin());
+        fn();
+    }
+}
 
 void setMessageSink(MessageSink *sink) { g_sink = sink ? sink : &g_console; }
 MessageSink *messageSink() { return g_sink; }
 
-void mensaje(const QString &text) { g_sink->mensaje(text); }
-void Aviso(const QString &text) { g_sink->aviso(text); }
-bool Confirm(const QString &text) { return g_sink->confirm(text); }
-Answer Question(const QString &text) { return g_sink->question(text); }
-void MostrarError(const QString &headline, const QString &detail) { g_sink->mostrarError(headline, detail); }
+void mensaje(const QString &text)
+{
+    if (!aplaza([text] { g_sink->mensaje(text); }))
+        g_sink->mensaje(text);
+}
+void Aviso(const QString &text)
+{
+    if (!aplaza([text] { g_sink->aviso(text); }))
+        g_sink->aviso(text);
+}
+bool Confirm(const QString &text)
+{
+    noEnTransaccion(text);
+    return g_sink->confirm(text);
+}
+Answer Question(const QString &text)
+{
+    noEnTransaccion(text);
+    return g_sink->question(text);
+}
+void MostrarError(const QString &headline, const QString &detail)
+{
+    if (!aplaza([headline, detail] { g_sink->mostrarError(headline, detail); }))
+        g_sink->mostrarError(headline, detail);
+}
 void BusyBegin(const QString &text) { g_sink->busyBegin(text); }
 bool BusyEnd() { return g_sink->busyEnd(); }

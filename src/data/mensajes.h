@@ -29,6 +29,12 @@ public:
 void setMessageSink(MessageSink *sink);
 MessageSink *messageSink();
 
+/// Messages that only inform (mensaje, Aviso, MostrarError) asked while a write transaction is
+/// open wait until it ends, so no workstation waits on locks held behind a message box. A
+/// question cannot wait for its answer that way: asking one then is refused (std::logic_error,
+/// written to the log) and the work is undone by its transaction.
+void muestraMensajesPendientes();
+
 void mensaje(const QString &text);
 void Aviso(const QString &text);
 bool Confirm(const QString &text);

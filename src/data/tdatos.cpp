@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 namespace {
 TDatos *g_instance = nullptr;
@@ -25,7 +24,7 @@ struct TDatos::Def
     bool cached;
 };
 
-TDatos::TDatos(QObject *parent)
+TDatos::TDatos(InstalaReglas reglas, QObject *parent)
     : QObject(parent), m_db(QStringLiteral("quelmar%1").arg(g_connections++)), m_previous(g_instance)
 {
     g_instance = this;
@@ -35,6 +34,8 @@ TDatos::TDatos(QObject *parent)
         categoriaNombre[i] = QStringLiteral("Category %1").arg(i);
     creaDatasets();
     instalaReglas();
+    if (reglas)
+        reglas(*this);
     Dataset::requiredMessage = [](const FieldDef &d) {
         mensaje((d.label.isEmpty() ? d.name : d.label) + buscaTraduccion(QStringLiteral("273")));
     };
@@ -304,7 +305,7 @@ void TDatos::beforeDelete(Dataset &)
         abortSilently();
 }
 
-void TDatos::error(Dataset &, const DbError &e, DataAction)
+void TDatos::error(Dataset &ds, const DbError &e, DataAction action)
 {
     QString headline;
     switch (e.kind()) {
@@ -323,6 +324,16 @@ void TDatos::error(Dataset &, const DbError &e, DataAction)
         break;
     }
     MostrarError(headline, QString::number(e.displayCode()) + QLatin1Char('\r') + e.message());
+    // Another workstation stored this record since it was read: offer to read it again rather
+    // than leave the user storing against a copy that can never be stored.
+    if (e.kind() == DbErrorKind::Changed && action == DataAction::Post && ds.state() == DsState::Edit &&
+        Database::transaccionesAbiertas() == 0 && Confirm(buscaTraduccion(QStringLiteral("5353")))) {
+        try {
+            ds.reloadCurrent();
+        } catch (const DbError &again) {
+            MostrarError(buscaTraduccion(QStringLiteral("96")), again.message());
+        }
+    }
 }
 
 void TDatos::cargaCategorias()
@@ -421,31 +432,16 @@ int avanzaContador(Database &db, const QString &columna, const QVariant &id)
         QStringLiteral("FACTURA_R"), QStringLiteral("PROFORMA"),  QStringLiteral("PRESUPUESTO")};
     if (!allowed.contains(columna))
         throw std::invalid_argument("not a settings counter: " + columna.toStdString());
-    // One statement reads and advances the stored counter, so two workstations never draw the
-    // same number from stale copies of the settings row. When another workstation advanced it
-    // meanwhile, the engine reports an update conflict once that one commits; a retry then
-    // reads the newer value. Inside a caller's transaction there is no retry: the conflict has
-    // rolled that transaction back, so the caller must see the error and undo its own work.
-    const bool exterior = db.inTransaction();
-    QString where;
-    QVariantList params;
-    if (!id.isNull()) {
-        where = QStringLiteral(" WHERE ID = ?");
-        params << id;
-    }
-    const QString sql =
-        QStringLiteral("UPDATE EMPRESA SET %1 = COALESCE(%1, 0) + 1%2 RETURNING %1").arg(columna, where);
-    for (int attempt = 0;; ++attempt) {
-        try {
-            int value = 0;
-            db.transaction([&] { value = db.scalar(sql, params).toInt(); });
-            return value;
-        } catch (const DbError &e) {
-            if (e.sqlCode() != -913 || attempt >= 50 || exterior)
-                throw;
-            QThread::msleep(5 + 5 * (attempt % 10));
-        }
-    }
+    // The database advances the counter in a transaction of its own (retrying when another
+    // workstation drew at the same moment), so a number is never drawn twice and a caller's
+    // transaction, however long, never holds the settings row.
+    const QVariant v = db.scalar(QStringLiteral("EXECUTE PROCEDURE AVANZA_CONTADOR(?, ?)"),
+                                 {columna, id.isNull() ? QVariant(QMetaType(QMetaType::Int)) : id});
+    bool ok = false;
+    const int value = v.toInt(&ok);
+    if (!ok)
+        throw DbError(0, QStringLiteral("The settings counter %1 gave no value").arg(columna));
+    return value;
 }
 
 // ---------------------------------------------------------------- shared routines

@@ -21,11 +21,19 @@ struct ConexionConfig
 /// Fixed part of the database file name.
 inline constexpr const char *kDbVersion = "25";
 
+class TDatos;
+/// Installs record rules into a data module. The data module installs the rules of its own
+/// datasets; the subsystems' rules come from above it (instalaReglasSubsistemas in
+/// core/subsistemas.h), since the data layer includes no subsystem.
+using InstalaReglas = void (*)(TDatos &);
+
 class TDatos : public QObject
 {
     Q_OBJECT
 public:
-    explicit TDatos(QObject *parent = nullptr);
+    /// reglas installs the subsystems' record rules once the datasets exist; null only for a
+    /// data module that needs none of them.
+    explicit TDatos(InstalaReglas reglas, QObject *parent = nullptr);
     ~TDatos() override;
     /// The single instance (created by whoever starts the program).
     static TDatos *instance();

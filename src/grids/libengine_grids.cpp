@@ -210,6 +210,16 @@ QStringList buscaColumnLista(int idCampo)
     return out;
 }
 
+QHash<QString, QString> mascarasCampos(int idTabla)
+{
+    QHash<QString, QString> out;
+    const auto r = Datos()->db().exec(
+        QStringLiteral("SELECT CAMPO, MASCARA FROM CAMPOS WHERE IDTABLA = ? AND MASCARA IS NOT NULL"), {idTabla});
+    for (const auto &row : r.rows)
+        out.insert(dbText(row.value(0)).trimmed(), dbText(row.value(1)));
+    return out;
+}
+
 bool buscaCol(const QString &tabla, const QString &campo)
 {
     Dataset *col = Datos()->ZCol;

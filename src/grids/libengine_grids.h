@@ -4,6 +4,7 @@
 // selected rows, text matching for find, and relative date ranges. They decide; the widget in
 // grids/ui only shows what they decided.
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -30,6 +31,10 @@ void creaColumnasUSR(int idTabla, int usuario);
 /// DESCRIPCION); empty when the field has no list. A table or column name that is not a plain
 /// identifier gives an empty list and a line in the log.
 QStringList buscaColumnLista(int idCampo);
+
+/// The display masks CAMPOS gives the fields of a metadata table (field name trimmed -> mask);
+/// fields without a mask are left out. Throws DbError.
+QHash<QString, QString> mascarasCampos(int idTabla);
 
 /// Positions ZCol on the (TABLA, CAMPO) row; exact, case-sensitive.
 bool buscaCol(const QString &tabla, const QString &campo);

@@ -153,6 +153,19 @@ void TFBuscar::setCondicion(const QString &condicion)
     m_condicion = condicion;
 }
 
+void TFBuscar::setCondicionCriterios(const QString &condicion)
+{
+    m_condicionCriterios = condicion;
+}
+
+QString TFBuscar::condicion() const
+{
+    const QString llamada = m_condicion.trimmed();
+    const QString criterios = m_condicionCriterios.trimmed();
+    if (llamada.isEmpty() || criterios.isEmpty()) return llamada.isEmpty() ? m_condicionCriterios : m_condicion;
+    return QStringLiteral("(") + llamada + QStringLiteral(") AND (") + criterios + QLatin1Char(')');
+}
+
 Dataset *TFBuscar::lista() const
 {
     return m_lista;
@@ -258,7 +271,8 @@ void TFBuscar::carga()
     m_lista->disableControls();
     m_lista->close();
     QString sql = QStringLiteral("SELECT * FROM ") + m_vista;
-    if (!m_condicion.isEmpty()) sql += QStringLiteral("\nWHERE ") + m_condicion;
+    const QString donde = condicion();
+    if (!donde.trimmed().isEmpty()) sql += QStringLiteral("\nWHERE ") + donde;
     m_lista->setSql(sql);
     try {
         m_lista->open();
@@ -424,7 +438,10 @@ void TFBuscar::done(int r)
 
 void TFBuscar::setVisible(bool visible)
 {
+    const bool cierra = !visible && isVisible();
     if (visible && !isVisible()) {
+        m_condicionCriterios.clear();
+        reiniciaCriterios();
         FormShow();
         if (!m_colocado) {
             m_colocado = true;
@@ -439,6 +456,12 @@ void TFBuscar::setVisible(bool visible)
     // Positioning before the window had its size scrolled the grid sideways; the leading
     // columns belong in sight.
     if (visible) smDBGridUI->view()->horizontalScrollBar()->setValue(0);
+    // The picker is kept for the run: what this caller asked for must not reach the next one.
+    if (cierra) {
+        m_condicion.clear();
+        m_claveInicial = 0;
+        m_articuloInicial.clear();
+    }
 }
 
 void TFBuscar::ajustaAncho()
@@ -459,4 +482,9 @@ TFBuscar *picker(const QString &clase, QWidget *parent)
 {
     const FabricaVentana f = fabricaVentana(clase);
     return f ? qobject_cast<TFBuscar *>(f(parent)) : nullptr;
+}
+
+QWidget *padrePicker(QWidget *parent)
+{
+    return TFPrincipal::instance() ? static_cast<QWidget *>(TFPrincipal::instance()) : parent;
 }

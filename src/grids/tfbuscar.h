@@ -8,12 +8,14 @@
 // Caller protocol:
 //   auto *p = TFBuscarCliente::instancia(this);
 //   p->setClaveInicial(id);            // or setArticuloInicial(code); optional
-//   p->setCondicion("ACTIVO = 1");     // optional; stays until the next caller sets it
+//   p->setCondicion("ACTIVO = 1");     // optional; only for this showing
 //   if (p->exec() == QDialog::Accepted) id = p->lista()->field("ID").asInteger();
 // Multi-selection pickers: walk filasSeleccionadas() and read p->valor(row, "ARTICULO").
 // A window that may not include the members' header reaches the same kept picker through the
 // window registry: TFBuscar *p = picker("TFBuscarProveedor", this); (null when not registered;
-// never delete it).
+// never delete it). A kept picker remembers nothing of a caller: when it closes, the condition,
+// the initial key and the criteria of its panel go back to none, so every caller starts from its
+// own condition. What the user arranged (sort, column layout, place) stays.
 #include <QDialog>
 #include <QPointer>
 #include <QSet>
@@ -44,10 +46,13 @@ public:
     /// Product code (ARTICULO) on which the list is positioned after loading; empty: none.
     void setArticuloInicial(const QString &codigo);
     QString articuloInicial() const { return m_articuloInicial; }
-    /// Text placed after WHERE in the list statement; empty: every row. It is SQL written by
-    /// the program: values in it go through sqlQuote.
+    /// The caller's condition: text placed after WHERE in the list statement; empty: every row.
+    /// It is SQL written by the program: values in it go through sqlQuote. It holds for the
+    /// next showing only.
     void setCondicion(const QString &condicion);
-    QString condicion() const { return m_condicion; }
+    /// What the list statement is filtered by: the caller's condition and the criteria of the
+    /// member's panel, both when both are set.
+    QString condicion() const;
     /// The table or view listed (VISTA of the grid's metadata row).
     QString vista() const { return m_vista; }
     /// The picker's list; after OK its current row is the chosen one.
@@ -109,6 +114,12 @@ protected:
     /// Loads and positions the list at show; the base loads and positions on the initial key.
     virtual void cargaInicial();
 
+    /// The condition of the member's own criteria panel (the boxes, dates, series), combined
+    /// with the caller's; a new showing starts without it.
+    void setCondicionCriterios(const QString &condicion);
+    /// Puts the member's criteria panel back to its design state at the start of a showing.
+    virtual void reiniciaCriterios() {}
+
     /// Multi-row selection with check boxes, kept while the filter bar narrows the rows.
     void setSeleccionMultiple(bool on);
     bool seleccionMultiple() const { return m_multiple; }
@@ -132,6 +143,7 @@ private:
 
     QString m_vista;
     QString m_condicion;
+    QString m_condicionCriterios;
     int m_claveInicial = 0;
     QString m_articuloInicial;
     QPointer<TDatos> m_datos;
@@ -148,3 +160,15 @@ private:
 /// The kept picker of a class through the window registry ("TFBuscarProveedor"); null when the
 /// class has no registered factory. The picker belongs to the run: callers never delete it.
 TFBuscar *picker(const QString &clase, QWidget *parent = nullptr);
+
+/// Where a kept picker is created: over the main window when there is one (so it lives for the
+/// run whatever window asked first), else over the caller.
+QWidget *padrePicker(QWidget *parent);
+
+/// The one kept picker of a class (the instancia() of each member).
+template <typename T> T *instanciaDe(QPointer<T> &p, QWidget *parent)
+{
+    if (!p)
+        p = new T(padrePicker(parent));
+    return p.data();
+}

@@ -1162,3 +1162,21 @@ void TFBusqueda::changeEvent(QEvent *e)
     if (e->type() == QEvent::ActivationChange && !m_subventana && !isActiveWindow() && m_mostrado)
         quitaFiltro(*modelo());
 }
+
+DefBusqueda defPorId(const char *ventana, Dataset *TDatos::*cursor, const char *claseFicha, bool (*busca)(int),
+                     void (*nuevo)(), const char *uno, const char *varios)
+{
+    DefBusqueda d;
+    d.ventana = QLatin1String(ventana);
+    d.cursor = [cursor] { return Datos()->*cursor; };
+    d.claseFicha = QLatin1String(claseFicha);
+    d.busca = [busca](const QVariant &k) {
+        bool ok = false;
+        const int id = k.toInt(&ok);
+        return ok && busca(id);
+    };
+    d.nuevo = nuevo;
+    d.textoBorraUno = QLatin1String(uno);
+    d.textoBorraVarios = QLatin1String(varios);
+    return d;
+}

@@ -246,3 +246,11 @@ private:
     QPointer<QWidget> m_subventana;
     QSet<QWidget *> m_noDisponibles;
 };
+
+class TDatos;
+
+/// The description of a list keyed by an integer ID: cursor is the data-module dataset the
+/// record window edits, busca loads one record by ID (buscaCli) and nuevo prepares a new one;
+/// uno and varios are the text ids of the delete questions.
+DefBusqueda defPorId(const char *ventana, Dataset *TDatos::*cursor, const char *claseFicha, bool (*busca)(int),
+                     void (*nuevo)(), const char *uno, const char *varios);

@@ -124,16 +124,11 @@ MetaGrid *creaGrid(QWidget *parent, const char *name, Dataset *ds, const QVector
 QHash<QString, QString> mascarasGrid(const MetaGrid *g, const QHash<QString, QString> &defecto)
 {
     if (g->idTabla() <= 0) return defecto;
-    QHash<QString, QString> out;
     try {
-        const auto r = Datos()->db().exec(
-            QStringLiteral("SELECT CAMPO, MASCARA FROM CAMPOS WHERE IDTABLA = ? AND MASCARA IS NOT NULL"),
-            {g->idTabla()});
-        for (const auto &row : r.rows) out.insert(dbText(row.value(0)).trimmed(), dbText(row.value(1)));
+        return mascarasCampos(g->idTabla());
     } catch (const DbError &) {
         return defecto;
     }
-    return out;
 }
 
 void ponMascaras(Dataset *ds, const QHash<QString, QString> &mascaras)

@@ -141,7 +141,8 @@ bool convierte(Dataset *destino, const QString &vinculo, const QString &sqlVacio
 
     limpiaDestino();
     restauraContacto(otros, foto, vinculo);
-    // Counters advanced inside the rolled-back transaction went back with it.
+    // Numbers drawn for the patient stay used (a gap, never a repeat); the settings row in
+    // memory already holds them.
     try {
         if (d->ZEmp->isOpen() && !d->ZEmp->isEditing()) d->ZEmp->refresh();
     } catch (const std::exception &) {

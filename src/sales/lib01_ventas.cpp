@@ -51,6 +51,16 @@ bool buscaPresupuestoDesdeFactura(int idFactura)
     return abreDocumento(Datos()->ZPres, Datos()->ZLinPres, QStringLiteral("PASA_A = ") + QString::number(idFactura));
 }
 
+bool borraDocumento(int id)
+{
+    Database &db = Datos()->db();
+    Transaccion t(db);
+    db.exec(QStringLiteral("DELETE FROM LIN_VEN WHERE ORIGEN = ?"), {id});
+    const int n = db.exec(QStringLiteral("DELETE FROM VENTAS WHERE ID = ?"), {id}).affected;
+    t.commit();
+    return n > 0;
+}
+
 static void tiposDeEmpresa(Dataset *cab)
 {
     Dataset *e = Datos()->ZEmp;

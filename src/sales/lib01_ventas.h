@@ -10,6 +10,10 @@ QString formaNumDocu(const QString &serie, qlonglong numero);
 bool buscaFacturaV(int id);
 bool buscaPresupuestoV(int id);
 bool buscaPresupuestoDesdeFactura(int idFactura);
+/// Deletes a sales document (quote or invoice) together with its lines, in one transaction.
+/// False when no document had that id. Throws DbError when the database refuses; nothing is
+/// deleted then. Shows nothing: the caller asks before and reports after.
+bool borraDocumento(int id);
 void nuevaFac();
 void nuevoPres();
 QString numeroFacturaV(int id);

@@ -1,5 +1,6 @@
 #include "arranque.h"
 
+#include "core/subsistemas.h"
 #include "cinta.h"
 #include "config.h"
 #include "data/mensajes.h"
@@ -117,7 +118,7 @@ int arranca(int argc, char **argv)
 
     // 5. The data module. A failed connection is reported and the program goes on without
     //    data: the main window says why and keeps the data actions disabled.
-    TDatos datos;
+    TDatos datos(instalaReglasSubsistemas);
     const QString motivo = conectaDatos(datos, cfg);
     instalaTraduccionesDelPrograma();
     if (traza()) imprime(QStringLiteral("fase datos %1").arg(reloj.elapsed()));

@@ -1,5 +1,6 @@
 #include "testkit.h"
 
+#include "core/subsistemas.h"
 #include "data/dbcreate.h"
 #include "data/tdatos.h"
 
@@ -49,7 +50,7 @@ void DatosFixture::abre(const QString &name)
     cierra();
     path = makeTestDatabase(dir, name);
     sink = std::make_unique<ScriptedSink>();
-    datos = std::make_unique<TDatos>();
+    datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
     ConexionConfig cfg;
     cfg.database = path;
     datos->abrir(cfg);

@@ -1,4 +1,5 @@
 // The dataset layer and the data module against a real embedded database.
+#include "core/subsistemas.h"
 #include "data/dbcreate.h"
 #include "data/formato.h"
 #include "data/tdatos.h"
@@ -407,7 +408,7 @@ private slots:
         }
         db().exec(QStringLiteral("UPDATE EMPRESA SET RECURSO = 'textos_rotos.xml'"));
         m_fx.cierra();
-        TDatos datos;
+        TDatos datos(instalaReglasSubsistemas);
         ConexionConfig cfg;
         cfg.database = m_fx.path;
         cfg.textFolder = m_fx.dir.path();
@@ -419,7 +420,7 @@ private slots:
 
     void missingDatabaseNamesThePath()
     {
-        TDatos other;
+        TDatos other(instalaReglasSubsistemas);
         ConexionConfig cfg;
         cfg.database = m_fx.dir.filePath(QStringLiteral("nowhere/none.fdb"));
         try {

@@ -1,5 +1,6 @@
 // Document and history numbers drawn by several workstations at once, against a Firebird server
 // on loopback (the test script starts it).
+#include "core/subsistemas.h"
 #include "data/dbcreate.h"
 #include "data/tdatos.h"
 #include "testkit.h"
@@ -58,7 +59,7 @@ private slots:
     {
         QFETCH(QString, host);
         QFETCH(QString, password);
-        TDatos datos;
+        TDatos datos(instalaReglasSubsistemas);
         ConexionConfig cfg;
         cfg.host = host;
         cfg.database = m_loc.path;

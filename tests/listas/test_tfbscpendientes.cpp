@@ -2,7 +2,7 @@
 // page or the left row changes, the keys handed to the invoicing and the width rule.
 #include "data/tdatos.h"
 #include "grids/datasetmodel.h"
-#include "grids/tfbscpendientes.h"
+#include "sales/tfbscpendientes.h"
 #include "grids/ui/metagrid.h"
 #include "testkit.h"
 #include "tools/demodata.h"

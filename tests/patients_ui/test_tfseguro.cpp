@@ -4,7 +4,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
-#include "grids/tfbuscar_ventanas.h"
+#include "purchasing/tfbuscar_compras.h"
 #include "grids/ui/metagrid.h"
 #include "patients/lib01_clientes.h"
 #include "patients/tfseguro.h"

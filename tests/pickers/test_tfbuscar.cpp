@@ -6,7 +6,9 @@
 #include "data/traduccion.h"
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
-#include "grids/tfbuscar_ventanas.h"
+#include "patients/tfbuscar_clientes.h"
+#include "purchasing/tfbuscar_compras.h"
+#include "sales/tfbuscar_factura.h"
 #include "grids/ui/metagrid.h"
 #include "patients/tfclientes.h"
 #include "shell/dbedit.h"
@@ -180,6 +182,61 @@ private slots:
         QCOMPARE(actual(*p, "NOMBRE"), QStringLiteral("BETA"));
         p->done(QDialog::Rejected);
         delete p;
+    }
+
+    // The kept pickers start from each caller's own condition: what one caller narrowed the list
+    // to, and what was chosen in a criteria panel, is gone for the next caller.
+    void keptPickerForgetsTheLastCaller()
+    {
+        TFBuscarCliente *p = TFBuscarCliente::instancia();
+        p->setCondicion(QStringLiteral("NOMBRE = ") + sqlQuote(QStringLiteral("CASTRO, EVA")));
+        p->setClaveInicial(104);
+        p->show();
+        QCOMPARE(columnaDe(*p, "NOMBRE"), QStringList{QStringLiteral("CASTRO, EVA")});
+        p->done(QDialog::Rejected);
+        p->show(); // another caller, who sets nothing
+        QCOMPARE(columnaDe(*p, "NOMBRE"), (QStringList{QStringLiteral("ALONSO, ANA"), QStringLiteral("BENITEZ, LUIS"),
+                                                       QStringLiteral("CASTRO, EVA"), QStringLiteral("O'BRIEN, SEAN")}));
+        QCOMPARE(actual(*p, "NOMBRE"), QStringLiteral("ALONSO, ANA"));
+        QVERIFY(p->condicion().isEmpty());
+        p->done(QDialog::Rejected);
+        delete p;
+
+        // The boxes of the patients-or-insurers picker combine with the caller's condition and
+        // come back ticked.
+        TFBuscarClienteSeg *s = TFBuscarClienteSeg::instancia();
+        s->setCondicion(QStringLiteral("ID <> 101"));
+        s->show();
+        s->cbSeg->click();
+        QCOMPARE(columnaDe(*s, "NOMBRE"), (QStringList{QStringLiteral("ALONSO, ANA"), QStringLiteral("CASTRO, EVA"),
+                                                       QStringLiteral("O'BRIEN, SEAN")}));
+        s->done(QDialog::Rejected);
+        s->show();
+        QVERIFY(s->cbCli->isChecked() && s->cbSeg->isChecked());
+        QCOMPARE(s->lista()->recordCount(), 6);
+        s->done(QDialog::Rejected);
+        delete s;
+
+        // The invoice picker: the customer of one caller's invoice and the series chosen then
+        // do not narrow the next caller's list.
+        fx.datos->ZCab->reopen(QStringLiteral("SELECT * FROM VENTAS WHERE ID = 4"));
+        TFBuscarFactura *f = TFBuscarFactura::instancia();
+        f->show();
+        QCOMPARE(f->origenElegido(), 102);
+        f->cbTipo->setCurrentIndex(2);
+        f->btBusca->click();
+        QCOMPARE(columnaDe(*f, "NUMDOCU"), QStringList{QStringLiteral("A-4")});
+        f->done(QDialog::Rejected);
+        fx.datos->ZCab->close();
+        f->show();
+        QCOMPARE(f->origenElegido(), 0);
+        QCOMPARE(f->cbTipo->currentIndex(), 0);
+        QStringList numeros = columnaDe(*f, "NUMDOCU");
+        numeros.sort();
+        QCOMPARE(numeros, (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("A-4"),
+                                       QStringLiteral("A-7")}));
+        f->done(QDialog::Rejected);
+        delete f;
     }
 
     void patientOrInsurerBoxes_data()

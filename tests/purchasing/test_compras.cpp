@@ -1,6 +1,7 @@
 // Find and create routines of suppliers, contacts, expenses, products, remittances, follow-up
 // and documents, and the amounts of an expense, against a real embedded database.
 #include "agenda/lib01_agenda.h"
+#include "core/subsistemas.h"
 #include "data/libengine.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
@@ -25,7 +26,7 @@ class TestCompras : public QObject
     {
         const QString path = makeTestDatabase(m_dir, QStringLiteral("compras.fdb"));
         m_sink = std::make_unique<ScriptedSink>();
-        m_datos = std::make_unique<TDatos>();
+        m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
         ConexionConfig cfg;
         cfg.database = path;
         m_datos->abrir(cfg);

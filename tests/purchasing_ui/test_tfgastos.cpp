@@ -3,7 +3,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
-#include "grids/tfbuscar_ventanas.h"
+#include "purchasing/tfbuscar_compras.h"
 #include "manejo.h"
 #include "purchasing/direccion.h"
 #include "purchasing/lib01_compras.h"

@@ -1,5 +1,6 @@
 // Totals of quotes and invoices: the header arithmetic on its own, then the engine and the
 // product rule through the data module's datasets on a real database.
+#include "core/subsistemas.h"
 #include "data/tdatos.h"
 #include "sales/calculo.h"
 #include "sales/lib01_ventas.h"
@@ -16,7 +17,7 @@ struct Clinica
 {
     QTemporaryDir dir;
     ScriptedSink sink;
-    TDatos datos;
+    TDatos datos{instalaReglasSubsistemas};
 
     Clinica()
     {

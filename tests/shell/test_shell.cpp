@@ -1,6 +1,7 @@
 // The shell's windows and controls offscreen: translation, message boxes and the error window,
 // the busy indicator, the record window's buttons, close question and placement, the date
 // dialog, and data-bound controls over the patient dataset of a real database.
+#include "core/subsistemas.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "patients/lib01_clientes.h"
@@ -105,7 +106,7 @@ class TestShell : public QObject
     {
         const QString path = makeTestDatabase(m_dir, QStringLiteral("s.fdb"));
         m_sink = std::make_unique<ScriptedSink>();
-        m_datos = std::make_unique<TDatos>();
+        m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
         ConexionConfig cfg;
         cfg.database = path;
         m_datos->abrir(cfg);

@@ -1,4 +1,5 @@
 // The two configuration files and the log of a run, as the start-up reads and writes them.
+#include "core/subsistemas.h"
 #include "shell/config.h"
 #include "shell/registro.h"
 #include "testkit.h"
@@ -58,7 +59,7 @@ void TestConfiguracion::sinConfigIni()
     QVERIFY(c.password.isEmpty());
     QCOMPARE(c.conexion().textFolder, c.carpetaPrograma);
 
-    TDatos datos;
+    TDatos datos(instalaReglasSubsistemas);
     datos.abrir(c.conexion());
     QVERIFY(datos.conectado());
     QCOMPARE(datos.db().location().path, QFileInfo(db).absoluteFilePath());

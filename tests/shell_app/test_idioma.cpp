@@ -2,6 +2,7 @@
 // English must show no Spanish that did not come from the clinic's data, and the toolkit's own
 // texts (message-box buttons) follow the table's language. Pictures of the windows in both
 // languages are kept in <build>/screenshots.
+#include "core/subsistemas.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
@@ -136,7 +137,7 @@ class TestIdioma : public QObject
     {
         m_datos.reset();
         {
-            m_datos = std::make_unique<TDatos>();
+            m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
             Configuracion c = leeConfiguracion(m_dir.path());
             setConfiguracion(c);
             m_datos->abrir(c.conexion());
@@ -144,7 +145,7 @@ class TestIdioma : public QObject
             m_datos.reset();
         }
         // The language is the one of the table the settings name, loaded by the data module.
-        m_datos = std::make_unique<TDatos>();
+        m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
         Configuracion c = leeConfiguracion(m_dir.path());
         m_datos->abrir(c.conexion());
         QCOMPARE(TextTable::instance().idioma(), idioma);

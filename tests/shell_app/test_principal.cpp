@@ -1,6 +1,7 @@
 // The main window on a real database: settings read at creation, the ribbon, open-or-raise of
 // child windows, the modal windows, the status line, the access log and life without a
 // connection.
+#include "core/subsistemas.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "shell/arranque.h"
@@ -80,7 +81,7 @@ void TestPrincipal::initTestCase()
     makeTestDatabase(m_dir, QStringLiteral("Data/Datos25.fdb"));
     Configuracion c = leeConfiguracion(m_dir.path());
     setConfiguracion(c);
-    m_datos = std::make_unique<TDatos>();
+    m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
     m_datos->abrir(c.conexion());
     QVERIFY(m_datos->conectado());
     textosDePrueba();
@@ -402,7 +403,7 @@ void TestPrincipal::sinConexion()
 {
     // A data module that never connected: the window still opens, says why, and offers
     // nothing that needs data.
-    TDatos sinDatos;
+    TDatos sinDatos(instalaReglasSubsistemas);
     QVERIFY(!Datos()->conectado());
     registraVentana(QStringLiteral("TFBscClientes"), [](QWidget *) { return new QWidget; });
     TFPrincipal w;
@@ -446,7 +447,7 @@ void TestPrincipal::fallosAlConectar()
     {
         QTemporaryDir vacia;
         const Configuracion c = leeConfiguracion(vacia.path());
-        TDatos d;
+        TDatos d(instalaReglasSubsistemas);
         const QString motivo = conectaDatos(d, c);
         QVERIFY(!d.conectado());
         const QString ruta = vacia.path() + QStringLiteral("/Data/Datos25.fdb");
@@ -458,7 +459,7 @@ void TestPrincipal::fallosAlConectar()
     // A text table that cannot be read: connected, said once, and every text shows its key.
     sink.clear();
     {
-        TDatos d;
+        TDatos d(instalaReglasSubsistemas);
         const QString motivo = conectaDatos(d, configuracion());
         QVERIFY(motivo.isEmpty());
         QVERIFY(d.conectado());

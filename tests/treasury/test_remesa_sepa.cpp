@@ -1,5 +1,6 @@
 // A remittance gathered from a real database into its direct-debit file, read back byte by byte
 // without the writer's helpers; then the admin command's exit codes.
+#include "core/subsistemas.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "testkit.h"
@@ -60,7 +61,7 @@ struct Clinica
 {
     QTemporaryDir dir;
     ScriptedSink sink;
-    TDatos datos;
+    TDatos datos{instalaReglasSubsistemas};
 
     Clinica()
     {

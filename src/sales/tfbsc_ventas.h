@@ -4,15 +4,13 @@
 // and document pictures, and, on the invoice list, the appointments still to invoice.
 #include "grids/tfbusqueda.h"
 
-class Dataset;
-
 /// What the quote and invoice lists share: a document is deleted with its lines, one
-/// document per transaction; the related record is the row's patient.
+/// document per transaction (borraDocumento); the related record is the row's patient.
 class TFBscVentas : public TFBusqueda
 {
     Q_OBJECT
 public:
-    TFBscVentas(const DefBusqueda &def, Dataset *lineas, const QString &tipoDoc, QWidget *parent);
+    TFBscVentas(const DefBusqueda &def, const QString &tipoDoc, QWidget *parent);
     void FormShow() override;
     void btFichaClick() override;
     void ActiveSourceDataChange() override;
@@ -21,7 +19,6 @@ protected:
     bool borraRegistro() override;
 
 private:
-    Dataset *m_lineas;
     QString m_tipo;
 };
 

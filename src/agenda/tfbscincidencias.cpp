@@ -1,4 +1,4 @@
-#include "grids/tfbscincidencias.h"
+#include "agenda/tfbscincidencias.h"
 
 #include "agenda/lib01_agenda.h"
 #include "data/dataset.h"
@@ -46,11 +46,6 @@ DefBusqueda defIncidencias()
     return d;
 }
 
-// A failure inside the delete: the transaction is rolled back.
-struct Fallo
-{
-};
-
 } // namespace
 
 TFBscIncidencias::TFBscIncidencias(QWidget *parent) : TFBusqueda(defIncidencias(), parent)
@@ -75,34 +70,20 @@ void TFBscIncidencias::alDelExecute()
     const bool varios = m->selectedCount() >= 2;
     if (!Confirm(buscaTraduccion(30) + QLatin1Char(' ') + buscaTraduccion(varios ? 350 : 349) + QLatin1Char('?')))
         return;
-    QVariantList claves;
+    QVector<int> ids;
+    auto anota = [&ids](const QVariant &k) {
+        bool ok = false;
+        const int id = k.toInt(&ok);
+        if (ok) ids << id;
+    };
     if (varios) {
-        for (int fila : m->selectedRows(kMaxClaves)) claves << claveFila(fila);
+        for (int fila : m->selectedRows(kMaxClaves)) anota(claveFila(fila));
     } else {
-        claves << claveFila(m_lista->recNo());
+        anota(claveFila(m_lista->recNo()));
     }
-    Database &db = Datos()->db();
-    Dataset *z = Datos()->ZSeg;
-    bool hecho = false;
     try {
-        db.begin();
-        for (const QVariant &k : claves) {
-            bool ok = false;
-            const int id = k.toInt(&ok);
-            if (!ok || !buscaSeg(id)) continue; // gone meanwhile
-            if (!borrarAnotacion(z->field(QStringLiteral("IDAGENDA")).asInteger())) throw Fallo();
-            if (!z->remove()) throw Fallo();
-        }
-        db.commit();
-        hecho = true;
+        borraIncidencias(ids);
     } catch (const DbError &) {
-    } catch (const Fallo &) {
-    } catch (const Abort &) {
-    }
-    if (!hecho) {
-        db.rollback();
-        // What the data module holds of the incidents is what the database still has.
-        if (z->isOpen()) z->close();
         mensaje(buscaTraduccion(32));
     }
     m->clearSelection();

@@ -1,11 +1,10 @@
-#include "grids/tfbsc_listas.h"
+#include "purchasing/tfbsc_compras.h"
 
 #include "data/dataset.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/ui/metagrid.h"
 #include "grids/ui/pintacelda.h"
-#include "patients/lib01_clientes.h"
 #include "purchasing/lib01_compras.h"
 #include "sales/duplica.h"
 #include "shell/tfprincipal.h"
@@ -22,33 +21,6 @@
 
 namespace {
 
-bool porId(const QVariant &k, bool (*busca)(int))
-{
-    bool ok = false;
-    const int id = k.toInt(&ok);
-    return ok && busca(id);
-}
-
-DefBusqueda def(const char *ventana, Dataset *TDatos::*cursor, const char *claseFicha, bool (*busca)(int),
-                void (*nuevo)(), const char *uno, const char *varios)
-{
-    DefBusqueda d;
-    d.ventana = QLatin1String(ventana);
-    d.cursor = [cursor] { return Datos()->*cursor; };
-    d.claseFicha = QLatin1String(claseFicha);
-    d.busca = [busca](const QVariant &k) { return porId(k, busca); };
-    d.nuevo = nuevo;
-    d.textoBorraUno = QLatin1String(uno);
-    d.textoBorraVarios = QLatin1String(varios);
-    return d;
-}
-
-DefBusqueda literal(DefBusqueda d)
-{
-    d.captionsLiterales = true;
-    return d;
-}
-
 QToolButton *conmutador(const QString &texto, const QString &hint, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
@@ -60,74 +32,12 @@ QToolButton *conmutador(const QString &texto, const QString &hint, QWidget *pare
     return b;
 }
 
-/// A copy of the patient or insurer in ZCli. The clinical-history number names one person's
-/// history: the copy is a new person and gets a number of its own from the store rule (a
-/// copied number would be refused as taken, so no copy could ever be made).
-QVariant duplicaFicha()
-{
-    const int id = dupRecID(*Datos()->ZCli, {QStringLiteral("HISTORIA"), QStringLiteral("CODIGO")});
-    return id > 0 ? QVariant(id) : QVariant();
-}
-
 } // namespace
-
-// ---------------------------------------------------------------- patients
-
-TFBscClientes::TFBscClientes(QWidget *parent)
-    : TFBusqueda(literal(def("FBscClientes", &TDatos::ZCli, "TFClientes", buscaCli, nuevoCli, "42", "100")), parent)
-{
-    muestraBuscar(true);
-    muestraActivos(true);
-    Label1->setText(QStringLiteral("2003"));
-    muestraBoton(btEmail, true);
-    muestraBoton(btDup, true);
-    muestraBoton(btDocument, true);
-    btDocument->setToolTip(QStringLiteral("2000"));
-    // The patient's documents window comes with the document store.
-    setNoDisponible(btDocument);
-}
-
-void TFBscClientes::FormShow()
-{
-    TFBusqueda::FormShow();
-    recargaLista();
-}
-
-QVariant TFBscClientes::duplica()
-{
-    if (!m_def.busca(claveFila(m_lista->recNo()))) return QVariant();
-    return duplicaFicha();
-}
-
-// ---------------------------------------------------------------- insurers
-
-TFBscSeguro::TFBscSeguro(QWidget *parent)
-    : TFBusqueda(literal(def("FBscSeguro", &TDatos::ZCli, "TFSeguro", buscaCli, nuevoSeg, "42", "100")), parent)
-{
-    muestraBuscar(true);
-    muestraBoton(btEmail, true);
-    muestraBoton(btDup, true);
-    muestraBoton(btDocument, true);
-    btDocument->setToolTip(QStringLiteral("2000"));
-    setNoDisponible(btDocument);
-}
-
-void TFBscSeguro::FormShow()
-{
-    TFBusqueda::FormShow();
-    recargaLista();
-}
-
-QVariant TFBscSeguro::duplica()
-{
-    if (!m_def.busca(claveFila(m_lista->recNo()))) return QVariant();
-    return duplicaFicha();
-}
 
 // ---------------------------------------------------------------- suppliers
 
 TFBscProveedores::TFBscProveedores(QWidget *parent)
-    : TFBusqueda(def("FBscProveedores", &TDatos::ZProve, "TFProveedores", buscaProve, nuevoProve, "297", "143"),
+    : TFBusqueda(defPorId("FBscProveedores", &TDatos::ZProve, "TFProveedores", buscaProve, nuevoProve, "297", "143"),
                  parent)
 {
     muestraBuscar(true);
@@ -226,7 +136,7 @@ bool TFBscProductos::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, co
 // ---------------------------------------------------------------- other contacts
 
 TFBscOtros::TFBscOtros(QWidget *parent)
-    : TFBusqueda(def("FBscOtros", &TDatos::ZOtros, "TFOtros", buscaOtros, nuevoOtros, "42", "100"), parent)
+    : TFBusqueda(defPorId("FBscOtros", &TDatos::ZOtros, "TFOtros", buscaOtros, nuevoOtros, "42", "100"), parent)
 {
     muestraBuscar(true);
     muestraBoton(btEmail, true);
@@ -264,7 +174,7 @@ void TFBscOtros::hazSQL()
 // ---------------------------------------------------------------- expenses
 
 TFBscGastos::TFBscGastos(QWidget *parent)
-    : TFBusqueda(def("FBscGastos", &TDatos::ZGasto, "TFGastos", buscaGasto, nuevoGasto, "328", "286"), parent)
+    : TFBusqueda(defPorId("FBscGastos", &TDatos::ZGasto, "TFGastos", buscaGasto, nuevoGasto, "328", "286"), parent)
 {
     muestraFiltro(true);
     muestraBoton(btDup, true);

@@ -1,4 +1,4 @@
-#include "tfbscpendientes.h"
+#include "sales/tfbscpendientes.h"
 
 #include "data/mensajes.h"
 #include "data/tdatos.h"

@@ -1,13 +1,15 @@
-#include "grids/tfbsc_ventas.h"
+#include "sales/tfbsc_ventas.h"
 
 #include "data/dataset.h"
+#include "data/mensajes.h"
 #include "data/tdatos.h"
+#include "data/traduccion.h"
 #include "grids/libengine_grids.h"
-#include "grids/tfbscpendientes.h"
 #include "grids/ui/metagrid.h"
 #include "grids/ui/pintacelda.h"
 #include "patients/lib01_clientes.h"
 #include "sales/lib01_ventas.h"
+#include "sales/tfbscpendientes.h"
 #include "shell/tfprincipal.h"
 
 #include <QAction>
@@ -21,42 +23,18 @@ namespace {
 DefBusqueda defVentas(const char *ventana, Dataset *TDatos::*cursor, const char *claseFicha, bool (*busca)(int),
                       void (*nuevo)(), const char *uno, const char *varios)
 {
-    DefBusqueda d;
-    d.ventana = QLatin1String(ventana);
-    d.cursor = [cursor] { return Datos()->*cursor; };
-    d.claseFicha = QLatin1String(claseFicha);
-    d.busca = [busca](const QVariant &k) {
-        bool ok = false;
-        const int id = k.toInt(&ok);
-        return ok && busca(id);
-    };
-    d.nuevo = nuevo;
+    DefBusqueda d = defPorId(ventana, cursor, claseFicha, busca, nuevo, uno, varios);
     d.fichaEnEdicion = false;
-    d.textoBorraUno = QLatin1String(uno);
-    d.textoBorraVarios = QLatin1String(varios);
     d.accionFactura = true;
     return d;
 }
-
-// Lines of a document are deleted with it, not one by one: their own per-row question would
-// otherwise ask once for every line.
-class SinPregunta
-{
-public:
-    explicit SinPregunta(Dataset *ds) : m_ds(ds), m_hook(ds->beforeDelete) { ds->beforeDelete = nullptr; }
-    ~SinPregunta() { m_ds->beforeDelete = m_hook; }
-
-private:
-    Dataset *m_ds;
-    std::function<void(Dataset &)> m_hook;
-};
 
 } // namespace
 
 // ---------------------------------------------------------------- shared
 
-TFBscVentas::TFBscVentas(const DefBusqueda &def, Dataset *lineas, const QString &tipoDoc, QWidget *parent)
-    : TFBusqueda(def, parent), m_lineas(lineas), m_tipo(tipoDoc)
+TFBscVentas::TFBscVentas(const DefBusqueda &def, const QString &tipoDoc, QWidget *parent)
+    : TFBusqueda(def, parent), m_tipo(tipoDoc)
 {
     muestraFiltro(true);
     muestraBoton(btEmail, true);
@@ -94,28 +72,16 @@ bool TFBscVentas::borraRegistro()
 {
     Dataset *cab = m_def.cursor();
     if (!cab->isOpen() || cab->isEmpty()) return false;
-    QList<Dataset *> sets{cab};
-    {
-        SinPregunta sin(m_lineas);
-        if (m_lineas->isOpen()) {
-            while (!m_lineas->isEmpty()) {
-                m_lineas->first();
-                if (!m_lineas->remove()) {
-                    cancelaDatosCache({m_lineas});
-                    return false;
-                }
-            }
-            sets << m_lineas;
-        }
-    }
-    if (!cab->remove()) {
-        cancelaDatosCache(sets);
+    const int id = cab->field(QStringLiteral("ID")).asInteger();
+    try {
+        borraDocumento(id);
+    } catch (const DbError &e) {
+        mensaje(buscaTraduccion(QStringLiteral("32")) + QLatin1Char('\n') + e.message());
         return false;
     }
-    if (grabaDatosCache(sets)) return true;
-    // Nothing of a refused document is left pending for the next one loaded.
-    cancelaDatosCache(sets);
-    return false;
+    // The cursor no longer shows a document that is gone.
+    m_def.busca(id);
+    return true;
 }
 
 // ---------------------------------------------------------------- quotes
@@ -123,7 +89,7 @@ bool TFBscVentas::borraRegistro()
 TFBscPresupuestoV::TFBscPresupuestoV(QWidget *parent)
     : TFBscVentas(defVentas("FBscPresupuestoV", &TDatos::ZPres, "TFPresupuestoVenta", buscaPresupuestoV, nuevoPres,
                             "78", "41"),
-                  Datos()->ZLinPres, QStringLiteral("PV"), parent)
+                  QStringLiteral("PV"), parent)
 {
 }
 
@@ -141,7 +107,7 @@ bool TFBscPresupuestoV::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt,
 
 TFBscFacturasV::TFBscFacturasV(QWidget *parent)
     : TFBscVentas(defVentas("FBscFacturasV", &TDatos::ZCab, "TFFacturaVenta", buscaFacturaV, nuevaFac, "44", "40"),
-                  Datos()->ZLin, QStringLiteral("FV"), parent)
+                  QStringLiteral("FV"), parent)
 {
 }
 

@@ -1,32 +1,10 @@
 #pragma once
-// The list windows of patients, insurers, suppliers, products and services, other contacts and
-// expenses: each a search window with its record cursor, record window, delete questions,
-// duplicate and related record, and the selectors and painting its list needs.
+// The list windows of suppliers, products and services, other contacts and expenses: each a
+// search window with its record cursor, record window, delete questions, duplicate and related
+// record, and the selectors and painting its list needs.
 #include "grids/tfbusqueda.h"
 
 class QToolButton;
-
-class TFBscClientes : public TFBusqueda
-{
-    Q_OBJECT
-public:
-    explicit TFBscClientes(QWidget *parent = nullptr);
-    void FormShow() override;
-
-protected:
-    QVariant duplica() override;
-};
-
-class TFBscSeguro : public TFBusqueda
-{
-    Q_OBJECT
-public:
-    explicit TFBscSeguro(QWidget *parent = nullptr);
-    void FormShow() override;
-
-protected:
-    QVariant duplica() override;
-};
 
 class TFBscProveedores : public TFBusqueda
 {

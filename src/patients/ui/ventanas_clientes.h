@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the windows of patients and insurers: their lists, record windows and pickers.
+void registraVentanasClientes();

@@ -1,0 +1,78 @@
+#include "sales/reglas_ventas.h"
+
+#include "data/reglas.h"
+#include "data/tdatos.h"
+#include "sales/lib01_ventas.h"
+
+using namespace Reglas;
+
+namespace {
+
+// A new form of payment moves the due date by its days from the document's date.
+void reglaDiasFPago(Dataset *ds)
+{
+    ds->onChange(QStringLiteral("FORMAPAGO"), [](Field &f) {
+        Dataset *d = f.dataset();
+        const int dias = diasFPago(f.isNull() ? 0 : f.asInteger());
+        Field venc = d->field(QStringLiteral("F_VENCIMIENTO"));
+        if (dias <= 0)
+            venc.clear();
+        else
+            venc.setValue(d->field(QStringLiteral("FECHA")).asDate().addDays(dias));
+    });
+}
+
+} // namespace
+
+void instalaReglasVentas(TDatos &datos)
+{
+    TDatos *d = &datos;
+    d->ZCab->onNewRecord = [](Dataset &ds) { ponId(ds, QStringLiteral("VENTAS")); };
+    d->ZPres->onNewRecord = d->ZCab->onNewRecord;
+    auto numera = [](Dataset &ds) {
+        Field numero = ds.field(QStringLiteral("NUMERO"));
+        if (numero.isEmpty())
+            numero.setValue(nextCab(ds.field(QStringLiteral("TIPO")).asString(),
+                                    ds.field(QStringLiteral("SERIE")).asString()));
+        ds.field(QStringLiteral("NUMDOCU"))
+            .setValue(formaNumDocu(ds.field(QStringLiteral("SERIE")).asString(), numero.asLongLong()));
+    };
+    d->ZCab->beforePost = [numera](Dataset &ds) {
+        const QString serie = ds.field(QStringLiteral("SERIE")).asString();
+        if (serie == QLatin1String("R")) ds.field(QStringLiteral("RECTIFICATIVA")).setValue(1);
+        if (serie == QLatin1String("P")) ds.field(QStringLiteral("PROFORMA")).setValue(1);
+        if (ds.field(QStringLiteral("F_VENCIMIENTO")).isEmpty())
+            ds.field(QStringLiteral("F_VENCIMIENTO")).setValue(ds.field(QStringLiteral("FECHA")).value());
+        numera(ds);
+    };
+    d->ZPres->beforePost = numera;
+    reglaDiasFPago(d->ZCab);
+    reglaDiasFPago(d->ZPres);
+    d->ZCab->onChange(QStringLiteral("SERIE"), [](Field &f) {
+        f.dataset()->field(QStringLiteral("NUMDOCU_ORIGEN")).clear();
+        f.dataset()->field(QStringLiteral("IDFAC_ORIGEN")).clear();
+    });
+    recalculo(d->ZCab, "DTO", true, calculo);
+    recalculo(d->ZCab, "IRPF", true, calculo);
+    recalculo(d->ZPres, "DTO", false, calculoPresupuestos);
+    recalculo(d->ZPres, "IRPF", false, calculoPresupuestos);
+
+    auto nuevaLinea = [](Dataset &ds, Dataset *cab) {
+        ponId(ds, QStringLiteral("LIN_VEN"));
+        if (cab->isOpen() && !cab->isEmpty())
+            ds.field(QStringLiteral("ORIGEN")).setValue(cab->field(QStringLiteral("ID")).value());
+        ds.field(QStringLiteral("UNIDADES")).setValue(1.0);
+    };
+    d->ZLin->onNewRecord = [d, nuevaLinea](Dataset &ds) { nuevaLinea(ds, d->ZCab); };
+    d->ZLinPres->onNewRecord = [d, nuevaLinea](Dataset &ds) { nuevaLinea(ds, d->ZPres); };
+    d->ZLin->onChange(QStringLiteral("ARTICULO"), [](Field &f) { setArticulo(f.asString()); });
+    d->ZLinPres->onChange(QStringLiteral("ARTICULO"), [](Field &f) { setArticuloPres(f.asString()); });
+    for (const char *c : {"DESCRIPCION", "UNIDADES", "PVP", "DTO", "IVA"})
+        recalculo(d->ZLin, c, true, calculo);
+    for (const char *c : {"UNIDADES", "PVP", "DTO", "IVA"})
+        recalculo(d->ZLinPres, c, false, calculoPresupuestos);
+    d->ZLin->beforePost = [](Dataset &ds) {
+        if (ds.field(QStringLiteral("TEXTO")).isEmpty())
+            ds.field(QStringLiteral("TEXTO")).setValue(ds.field(QStringLiteral("DESCRIPCION")).value());
+    };
+}
