@@ -1,6 +1,9 @@
-// quelmar-admin: creates or loads a clinic database, and writes a remittance's direct-debit file.
+// quelmar-admin: creates, upgrades or loads a clinic database, and writes a remittance's direct-debit file.
+#include "data/acceso.h"
 #include "data/database.h"
 #include "data/dbcreate.h"
+#include "data/esquema.h"
+#include "data/tdatos.h"
 #include "demodata.h"
 
 #include <QCoreApplication>
@@ -18,13 +21,23 @@ int usage(const char *why = nullptr)
         std::fprintf(stderr, "quelmar-admin: %s\n\n", why);
     std::fprintf(stderr,
                  "usage:\n"
-                 "  quelmar-admin create-db <file | host:file> [--demo | --scale N] [--force]\n"
+                 "  quelmar-admin create-db <file | host:file> [--demo | --scale N] [--force] [server options]\n"
                  "      creates a clinic database from the installation scripts (embedded when no host);\n"
                  "      --demo loads a demo clinic, --scale N loads N patients for benchmarks,\n"
                  "      --force replaces an existing database.\n"
+                 "  quelmar-admin upgrade <file | host:file> [server options]\n"
+                 "      brings a database made by an earlier version up to this version's schema;\n"
+                 "      refuses, changing nothing, while other connections are open or when rows break\n"
+                 "      a new key (it lists them).\n"
                  "  quelmar-admin sepa <file | host:file> --remesa <id> --out <file>\n"
                  "      writes the direct-debit file of a remittance.\n"
-                 "The server password is taken from QUELMAR_DB_PASSWORD (default: the server's factory default).\n");
+                 "Server options (host:file only): the program gets a database user of its own with a\n"
+                 "random password, written into a gestion.ini readable by its owner only.\n"
+                 "  --user NAME       that user's name (default QUELMAR)\n"
+                 "  --ini FILE        the gestion.ini to write (default ./gestion.ini; other keys are kept)\n"
+                 "  --new-password    give an existing user a new password and write it\n"
+                 "The server administrator's password is taken from QUELMAR_DB_PASSWORD (default: the\n"
+                 "server's factory default).\n");
     return 2;
 }
 
@@ -46,41 +59,100 @@ bool dropRemote(const DbLocation &loc)
     return isc_drop_database(status, &db) == 0;
 }
 
-int createDb(const QStringList &args)
+struct Opciones
 {
     QString target;
-    bool demo = false, force = false;
+    bool demo = false, force = false, nuevaClave = false;
     int scale = 0;
+    QString usuario = usuarioProgramaPorDefecto();
+    QString ini = QStringLiteral("gestion.ini");
+};
+
+/// Parses the options of create-db (creating) or upgrade; returns 0 when fine, else usage's code.
+int leeOpciones(const QStringList &args, bool creando, Opciones &o)
+{
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
-        if (a == QLatin1String("--demo"))
-            demo = true;
-        else if (a == QLatin1String("--force"))
-            force = true;
-        else if (a == QLatin1String("--scale")) {
+        if (creando && a == QLatin1String("--demo"))
+            o.demo = true;
+        else if (creando && a == QLatin1String("--force"))
+            o.force = true;
+        else if (creando && a == QLatin1String("--scale")) {
             if (i + 1 >= args.size())
                 return usage("--scale needs a number of patients");
             bool ok = false;
-            scale = args[++i].toInt(&ok);
-            if (!ok || scale <= 0)
+            o.scale = args[++i].toInt(&ok);
+            if (!ok || o.scale <= 0)
                 return usage("--scale needs a positive whole number of patients");
-        } else if (a.startsWith(QLatin1String("--")))
+        } else if (a == QLatin1String("--user")) {
+            if (i + 1 >= args.size() || !nombreUsuarioValido(args[i + 1]))
+                return usage("--user needs a name: a letter, then letters, digits or _, at most 31");
+            o.usuario = args[++i].toUpper();
+        } else if (a == QLatin1String("--ini")) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                return usage("--ini needs a file name");
+            o.ini = args[++i];
+        } else if (a == QLatin1String("--new-password"))
+            o.nuevaClave = true;
+        else if (a.startsWith(QLatin1String("--")))
             return usage(qPrintable(QStringLiteral("unknown option %1").arg(a)));
-        else if (target.isEmpty())
-            target = a;
+        else if (o.target.isEmpty())
+            o.target = a;
         else
             return usage("only one database may be named");
     }
-    if (target.isEmpty())
-        return usage("name the database file to create");
-    if (demo && scale)
+    if (o.target.isEmpty())
+        return usage(creando ? "name the database file to create" : "name the database to upgrade");
+    if (o.demo && o.scale)
         return usage("--demo and --scale cannot be combined");
+    return 0;
+}
 
-    DbLocation loc = DbLocation::parse(target);
+/// On a server: the program's own user exists, may use every object of the database, and its
+/// password is in the settings file when it was just made. Throws on failure.
+void preparaUsuario(Database &db, const DbLocation &loc, const Opciones &o)
+{
+    QString clave;
+    if (!existeUsuario(db, o.usuario)) {
+        clave = generaClave();
+        creaUsuario(db, o.usuario, clave);
+    } else if (o.nuevaClave) {
+        clave = generaClave();
+        cambiaClave(db, o.usuario, clave);
+    }
+    concedePermisos(db, o.usuario);
+    if (clave.isEmpty()) {
+        std::printf("the database user %s exists already: its password is unchanged and %s was not written\n"
+                    "(--new-password gives it a new one)\n",
+                    qPrintable(o.usuario), qPrintable(o.ini));
+    } else {
+        try {
+            escribeConexion(o.ini, loc, o.usuario, clave);
+        } catch (const std::exception &e) {
+            throw std::runtime_error(std::string(e.what()) +
+                                     "\n(the user's new password is lost with it: run again with --new-password)");
+        }
+        std::printf("the program connects as %s; its connection settings are in %s (readable by you only):\n"
+                    "copy that file into the data folder of each workstation\n",
+                    qPrintable(o.usuario), qPrintable(QFileInfo(o.ini).absoluteFilePath()));
+    }
+    const QString esperado = QStringLiteral("Datos") + QLatin1String(kDbVersion) + QStringLiteral(".fdb");
+    if (QFileInfo(loc.path).fileName() != esperado)
+        std::printf("note: the program opens %s in the database folder; rename the database to that name\n",
+                    qPrintable(esperado));
+}
+
+int createDb(const QStringList &args)
+{
+    Opciones o;
+    if (const int rc = leeOpciones(args, true, o))
+        return rc;
+
+    DbLocation loc = DbLocation::parse(o.target);
     if (loc.host.isEmpty()) {
         loc.path = QFileInfo(loc.path).absoluteFilePath();
         if (QFileInfo::exists(loc.path)) {
-            if (!force) {
+            if (!o.force) {
                 std::fprintf(stderr, "quelmar-admin: %s already exists; add --force to replace it\n",
                              qPrintable(loc.path));
                 return 1;
@@ -95,7 +167,7 @@ int createDb(const QStringList &args)
             std::fprintf(stderr, "quelmar-admin: the folder %s does not exist\n", qPrintable(dir.path()));
             return 1;
         }
-    } else if (force) {
+    } else if (o.force) {
         dropRemote(loc); // nothing to drop is fine
     }
     try {
@@ -103,10 +175,12 @@ int createDb(const QStringList &args)
         Database db(QStringLiteral("admin"));
         db.open(loc, QStringLiteral("SYSDBA"), password());
         runInstallScripts(db, installDir() + QStringLiteral("/sql"));
-        if (demo)
+        if (o.demo)
             loadDemo(db);
-        else if (scale)
-            loadScale(db, scale);
+        else if (o.scale)
+            loadScale(db, o.scale);
+        if (!loc.host.isEmpty())
+            preparaUsuario(db, loc, o);
         db.close();
         setForcedWrites(loc, QStringLiteral("SYSDBA"), password(), true);
     } catch (const std::exception &e) {
@@ -114,7 +188,71 @@ int createDb(const QStringList &args)
         return 1;
     }
     std::printf("created %s%s\n", qPrintable(loc.display()),
-                demo ? " with the demo clinic" : (scale ? qPrintable(QStringLiteral(" with %1 patients").arg(scale)) : ""));
+                o.demo ? " with the demo clinic"
+                       : (o.scale ? qPrintable(QStringLiteral(" with %1 patients").arg(o.scale)) : ""));
+    return 0;
+}
+
+int upgrade(const QStringList &args)
+{
+    Opciones o;
+    if (const int rc = leeOpciones(args, false, o))
+        return rc;
+    DbLocation loc = DbLocation::parse(o.target);
+    if (loc.host.isEmpty()) {
+        loc.path = QFileInfo(loc.path).absoluteFilePath();
+        // The embedded engine would complain in its own words; say which file is missing.
+        if (!QFileInfo::exists(loc.path)) {
+            std::fprintf(stderr, "quelmar-admin: %s does not exist\n", qPrintable(loc.path));
+            return 1;
+        }
+    }
+    try {
+        Database db(QStringLiteral("admin"));
+        db.open(loc, QStringLiteral("SYSDBA"), password());
+        const int otras = otrasConexiones(db);
+        if (otras > 0) {
+            std::fprintf(stderr,
+                         "quelmar-admin: %d other connection(s) to %s are open; close Quelmar on every "
+                         "workstation and run the upgrade again\n",
+                         otras, qPrintable(loc.display()));
+            return 1;
+        }
+        const QString sqlDir = installDir() + QStringLiteral("/sql");
+        const QVector<PasoEsquema> pasos = pasosEsquema(carpetaPasos(sqlDir));
+        const int nueva = pasos.isEmpty() ? 1 : pasos.last().version;
+        const int actual = versionEsquema(db);
+        if (actual > nueva) {
+            std::fprintf(stderr,
+                         "quelmar-admin: %s has schema version %d, newer than this version's %d; "
+                         "use the quelmar-admin of the newer version\n",
+                         qPrintable(loc.display()), actual, nueva);
+            return 1;
+        }
+        Actualizacion r;
+        try {
+            r = actualizaEsquema(db, sqlDir);
+        } catch (const ConflictoEsquema &c) {
+            std::fprintf(stderr,
+                         "quelmar-admin: %s was not changed: rows already in it break keys of the upgrade.\n"
+                         "Give each of these a value of its own and run the upgrade again:\n",
+                         qPrintable(loc.display()));
+            for (const QString &f : c.filas)
+                std::fprintf(stderr, "  %s\n", qPrintable(f));
+            return 1;
+        }
+        if (r.pasos.isEmpty())
+            std::printf("%s is at schema version %d already\n", qPrintable(loc.display()), r.hasta);
+        else
+            std::printf("upgraded %s from schema version %d to %d (%s)\n", qPrintable(loc.display()), r.desde,
+                        r.hasta, qPrintable(r.pasos.join(QLatin1String(", "))));
+        if (!loc.host.isEmpty())
+            preparaUsuario(db, loc, o);
+        db.close();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "quelmar-admin: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
 
@@ -129,6 +267,8 @@ int main(int argc, char **argv)
     const QString cmd = args.takeFirst();
     if (cmd == QLatin1String("create-db"))
         return createDb(args);
+    if (cmd == QLatin1String("upgrade"))
+        return upgrade(args);
     if (cmd == QLatin1String("sepa"))
         return sepaCommand(args);
     return usage(qPrintable(QStringLiteral("unknown command %1").arg(cmd)));

@@ -74,7 +74,12 @@ DbError errorDe(const ISC_STATUS *st, const QString &context = QString())
     QString msg = fbStatusText(st);
     if (!context.isEmpty())
         msg = context + QLatin1String(": ") + msg;
-    return DbError(int(isc_sqlcode(st)), msg, codigos(st));
+    const QVector<long> gds = codigos(st);
+    int code = int(isc_sqlcode(st));
+    // A text too long for its column reads -303 at execution and -802 elsewhere: one number.
+    if (contiene(gds, isc_string_truncation) || contiene(gds, isc_arith_except))
+        code = -802;
+    return DbError(code, msg, gds);
 }
 
 } // namespace
@@ -84,6 +89,8 @@ DbError::DbError(int sqlCode, const QString &message, const QVector<long> &gds)
       m_kind(classify(sqlCode, message, gds)), m_message(message)
 {
 }
+
+bool DbError::recordGone() const { return m_gds.contains(isc_no_cur_rec); }
 
 int DbError::displayCode() const
 {

@@ -30,6 +30,8 @@ public:
     /// Number shown in the error window's detail: the classic codes of the error handler.
     int displayCode() const;
     QString message() const { return m_message; }
+    /// The record to store was deleted by another workstation (a kind of Changed).
+    bool recordGone() const;
 
 private:
     int m_sqlCode;

@@ -860,7 +860,7 @@ void Dataset::checkUnchangedInDb(const Row &row)
     if (fr.rows.empty())
         throw DbError(-913,
                       buscaTraduccion(QStringLiteral("5351")).arg(describeRow(row)),
-                      {long(335544451) /* update conflict */});
+                      {335544451L /* update conflict */, 335544348L /* no current record */});
     QStringList distintas;
     for (int j = 0; j < idx.size(); ++j) {
         const QVariant ahora = fr.rows.front().value(j, fr.columns[size_t(j)].type);
@@ -873,7 +873,7 @@ void Dataset::checkUnchangedInDb(const Row &row)
     if (!distintas.isEmpty())
         throw DbError(-913,
                       buscaTraduccion(QStringLiteral("5352")).arg(describeRow(row), distintas.join(QStringLiteral(", "))),
-                      {long(335544451)});
+                      {335544451L});
 }
 
 void Dataset::writeRow(Row &row, bool inserting)
@@ -929,7 +929,8 @@ void Dataset::writeRow(Row &row, bool inserting)
         const auto res = m_db->exec(
             QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, cols.join(QLatin1Char(',')), keyWhere()), vals);
         if (res.affected == 0)
-            throw DbError(-913, buscaTraduccion(QStringLiteral("5351")).arg(describeRow(row)), {long(335544451)});
+            throw DbError(-913, buscaTraduccion(QStringLiteral("5351")).arg(describeRow(row)),
+                          {335544451L, 335544348L});
         t.commit();
     } catch (const DbError &e) {
         throw explainError(e, row);

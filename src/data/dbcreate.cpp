@@ -1,5 +1,6 @@
 #include "dbcreate.h"
 
+#include "esquema.h"
 #include "fbfetch.h"
 
 #include <QCoreApplication>
@@ -49,9 +50,11 @@ QStringList splitSqlScript(const QString &script)
             const QString stmt = cur.trimmed();
             cur.clear();
             i += term.size();
-            if (stmt.isEmpty())
+            // Commands are recognised past the comments that may stand before them.
+            const QString bare = sqlSinComentarios(stmt).simplified();
+            if (bare.isEmpty())
                 continue;
-            const QStringList words = stmt.simplified().split(QLatin1Char(' '));
+            const QStringList words = bare.split(QLatin1Char(' '));
             if (words.size() >= 3 && words[0].compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0
                 && words[1].compare(QLatin1String("TERM"), Qt::CaseInsensitive) == 0) {
                 term = words[2];
@@ -60,7 +63,7 @@ QStringList splitSqlScript(const QString &script)
             if (words.size() >= 2 && words[0].compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0
                 && words[1].compare(QLatin1String("TERM"), Qt::CaseInsensitive) != 0)
                 continue; // isql settings (SET AUTODDL, SET NAMES...) mean nothing here
-            if (stmt.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0)
+            if (bare.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0)
                 continue;
             out << stmt;
             continue;
@@ -68,8 +71,40 @@ QStringList splitSqlScript(const QString &script)
         cur += c;
         ++i;
     }
-    if (!cur.trimmed().isEmpty())
+    // What follows the last terminator counts only when it is more than comments.
+    if (!sqlSinComentarios(cur).trimmed().isEmpty())
         out << cur.trimmed();
+    return out;
+}
+
+QString sqlSinComentarios(const QString &sql)
+{
+    QString out;
+    const int n = sql.size();
+    for (int i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            out += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n && !(sql.at(j) == c && !(j + 1 < n && sql.at(j + 1) == c)))
+                j += sql.at(j) == c ? 2 : 1;
+            out += sql.mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
     return out;
 }
 
@@ -128,7 +163,7 @@ void setForcedWrites(const DbLocation &loc, const QString &user, const QString &
     isc_detach_database(status, &db);
 }
 
-void runInstallScripts(Database &db, const QString &sqlDir)
+void runInstallScripts(Database &db, const QString &sqlDir, int hasta)
 {
     QDir dir(sqlDir);
     const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
@@ -165,4 +200,7 @@ void runInstallScripts(Database &db, const QString &sqlDir)
         if (inTx)
             db.commit();
     }
+    // The base scripts are the first release's schema; what came later is in the steps, so a new
+    // database and an upgraded one get the same statements.
+    actualizaEsquema(db, sqlDir, hasta);
 }

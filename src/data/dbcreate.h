@@ -3,10 +3,14 @@
 #include "database.h"
 
 #include <QStringList>
+#include <climits>
 
 /// Splits an SQL script into statements: ';' ends a statement, "SET TERM x ;" changes the
 /// terminator for procedure bodies, comments and quoted texts are respected.
 QStringList splitSqlScript(const QString &script);
+
+/// The statement without its comments (quoted texts kept as they are).
+QString sqlSinComentarios(const QString &sql);
 
 /// The folder of the installation files: $QUELMAR_INSTALL, else "install" beside the executable
 /// or one level up, else the source tree's folder.
@@ -19,6 +23,8 @@ void createEmptyDatabase(const DbLocation &loc, const QString &user, const QStri
 /// building a database). Throws DbError.
 void setForcedWrites(const DbLocation &loc, const QString &user, const QString &password, bool on);
 
-/// Runs every install/sql/*.sql script in name order on an open database, one committed
-/// statement at a time. Throws DbError naming the script and the statement that failed.
-void runInstallScripts(Database &db, const QString &sqlDir);
+/// Builds the schema on a new, open database: every install/sql/*.sql script in name order, one
+/// committed statement at a time (the first release's schema, version 1), then the upgrade
+/// steps of install/sql/upgrade up to version `hasta` (default: all of them; see esquema.h).
+/// Throws DbError naming the script and the statement that failed.
+void runInstallScripts(Database &db, const QString &sqlDir, int hasta = INT_MAX);

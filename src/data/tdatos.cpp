@@ -1,5 +1,7 @@
 #include "tdatos.h"
 
+#include "claves.h"
+#include "esquema.h"
 #include "formato.h"
 #include "mensajes.h"
 #include "traduccion.h"
@@ -199,7 +201,7 @@ void TDatos::abrir(const ConexionConfig &cfg)
         if (!QFileInfo::exists(loc.path))
             throw DbError(-902, QStringLiteral("The database %1 does not exist").arg(loc.path));
     }
-    m_db.open(loc, QStringLiteral("SYSDBA"), cfg.password);
+    m_db.open(loc, cfg.user.isEmpty() ? QStringLiteral("SYSDBA") : cfg.user, cfg.password);
 
     // conecta: version, metadata and settings, then the text table named by the settings.
     ZVer->open();
@@ -214,6 +216,13 @@ void TDatos::abrir(const ConexionConfig &cfg)
             m_textError = TextTable::instance().lastError();
     }
     ZEmp->close();
+    // A database of another schema version is not worked on; the text table is loaded by now,
+    // so the user reads what to do in the clinic's language.
+    const QString aviso = avisoVersionEsquema(versionEsquema(m_db), loc.display());
+    if (!aviso.isEmpty()) {
+        cerrar();
+        throw DbError(0, aviso);
+    }
     ZEmp->onFieldsReady = [this](Dataset &x) { AfterOpen(x); };
     abreTablas();
     leeAjustes();
@@ -313,7 +322,7 @@ void TDatos::error(Dataset &ds, const DbError &e, DataAction action)
         headline = QStringLiteral("Dato en uso");
         break;
     case DbErrorKind::KeyViolation:
-        headline = buscaTraduccion(QStringLiteral("97"));
+        headline = mensajeClaveDuplicada(e); // the field's own "already in use" text
         break;
     case DbErrorKind::Changed:
         headline = buscaTraduccion(QStringLiteral("98"));
@@ -326,7 +335,7 @@ void TDatos::error(Dataset &ds, const DbError &e, DataAction action)
     MostrarError(headline, QString::number(e.displayCode()) + QLatin1Char('\r') + e.message());
     // Another workstation stored this record since it was read: offer to read it again rather
     // than leave the user storing against a copy that can never be stored.
-    if (e.kind() == DbErrorKind::Changed && action == DataAction::Post && ds.state() == DsState::Edit &&
+    if (e.kind() == DbErrorKind::Changed && !e.recordGone() && action == DataAction::Post && ds.state() == DsState::Edit &&
         Database::transaccionesAbiertas() == 0 && Confirm(buscaTraduccion(QStringLiteral("5353")))) {
         try {
             ds.reloadCurrent();
@@ -514,7 +523,8 @@ bool grabaDatosCache(const QList<Dataset *> &sets)
     try {
         Dataset::applyUpdates(sets);
     } catch (const DbError &e) {
-        mensaje(buscaTraduccion(QStringLiteral("32")) + QLatin1Char('\n') + e.message());
+        mensaje(buscaTraduccion(QStringLiteral("32")) + QLatin1Char('\n') +
+                (e.kind() == DbErrorKind::KeyViolation ? mensajeClaveDuplicada(e) : e.message()));
         return false;
     }
     return true;

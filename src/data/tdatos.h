@@ -14,6 +14,7 @@ struct ConexionConfig
     QString host;        ///< empty: embedded, the file is opened by this process
     QString dataFolder;  ///< folder of the database file
     QString database;    ///< full path; when empty, dataFolder + "/Datos" + kDbVersion + ".fdb"
+    QString user;        ///< database user; empty: SYSDBA
     QString password;    ///< empty: the server's factory default
     QString textFolder;  ///< where the text-table file named in the settings lives
 };

@@ -142,7 +142,8 @@ bool buscaGrid(const QString &formulario, const QString &grid)
     cg->setParam(QStringLiteral("USUARIO"), usuario);
     cg->open();
     if (cg->isEmpty()) {
-        creaColumnasUSR(g->field(QStringLiteral("IDTABLA")).asInteger(), usuario);
+        creaColumnasIniciales(dm->db(), g->field(QStringLiteral("IDTABLA")).asInteger(), usuario);
+        releeColumnasUsuario();
         cg->close();
         cg->open();
     }
@@ -167,8 +168,34 @@ void creaColumnasUSR(int idTabla, int usuario)
                                    "VALUES (?, ?, 0, 1, ?)"),
                     {c.value(0), usuario, c.value(1)});
     });
+    releeColumnasUsuario();
+}
+
+bool creaColumnasIniciales(Database &db, int idTabla, int usuario)
+{
+    // The same user may open a grid for the first time on two workstations at once. Both then
+    // store the same rows; the key of USR_COLUMNS (column, user) lets the first one in and
+    // refuses the other, which simply takes the rows the first one stored.
+    try {
+        Transaccion t(db);
+        const Database::Result r = db.exec(
+            QStringLiteral("INSERT INTO USR_COLUMNS (ID, USUARIO, POSICION, VISIBLE, ANCHO) "
+                           "SELECT C.ID, ?, 0, 1, C.ANCHO FROM CAMPOS C WHERE C.VISIBLE = 1 AND C.IDTABLA = ? "
+                           "AND NOT EXISTS (SELECT 1 FROM USR_COLUMNS U WHERE U.ID = C.ID AND U.USUARIO = ?)"),
+            {usuario, idTabla, usuario});
+        t.commit();
+        return r.affected > 0;
+    } catch (const DbError &e) {
+        if (e.kind() != DbErrorKind::KeyViolation) throw;
+        return false;
+    }
+}
+
+void releeColumnasUsuario()
+{
     // Both whole-table copies of the layout are read again, so the save command finds the rows
     // just created instead of waiting for the next start of the program.
+    TDatos *dm = Datos();
     for (Dataset *ds : {dm->ZUsrCol, dm->ZColUsrGrid})
         if (ds->isOpen() && !ds->isEditing()) ds->refresh();
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
+class Database;
 class Dataset;
 class DatasetModel;
 struct GridColumn;
@@ -26,6 +27,14 @@ bool buscaGrid(const QString &formulario, const QString &grid);
 /// field that CAMPOS offers as a column, with its default width and position 0. Delete and
 /// inserts run in one transaction, so a failure keeps the old layout.
 void creaColumnasUSR(int idTabla, int usuario);
+
+/// The default layout rows of a metadata table for a user, stored the first time the user opens
+/// a grid of it: one visible row per field that CAMPOS offers as a column. When another
+/// workstation stores them at the same moment its rows are kept and nothing is stored here.
+/// True when this call stored rows. Throws DbError on other failures.
+bool creaColumnasIniciales(Database &db, int idTabla, int usuario);
+/// Reads the data module's whole-table copies of the layout rows again (after rows were added).
+void releeColumnasUsuario();
 
 /// The values of a field's look-up table (LISTA of CAMPOS, shown and sorted by ORDEN or
 /// DESCRIPCION); empty when the field has no list. A table or column name that is not a plain

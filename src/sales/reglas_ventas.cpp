@@ -51,6 +51,9 @@ void instalaReglasVentas(TDatos &datos)
     d->ZCab->onChange(QStringLiteral("SERIE"), [](Field &f) {
         f.dataset()->field(QStringLiteral("NUMDOCU_ORIGEN")).clear();
         f.dataset()->field(QStringLiteral("IDFAC_ORIGEN")).clear();
+        // A number belongs to the counter of its series: keeping it under another letter would
+        // give a second A-00005 one day. The next store draws one from the new series.
+        f.dataset()->field(QStringLiteral("NUMERO")).clear();
     });
     recalculo(d->ZCab, "DTO", true, calculo);
     recalculo(d->ZCab, "IRPF", true, calculo);

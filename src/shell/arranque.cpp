@@ -3,6 +3,7 @@
 #include "core/subsistemas.h"
 #include "cinta.h"
 #include "config.h"
+#include "data/acceso.h"
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
@@ -79,6 +80,8 @@ QString conectaDatos(TDatos &datos, const Configuracion &cfg)
     // The program runs on with every text showing its key; the reason is said once.
     if (motivo.isEmpty() && !datos.textTableError().isEmpty())
         MostrarError(datos.textTableError(), datos.textTableError());
+    if (motivo.isEmpty() && usaClaveDeFabrica(cfg.servidor, cfg.usuario, cfg.password))
+        Aviso(buscaTraduccion(QStringLiteral("5454")));
     return motivo;
 }
 

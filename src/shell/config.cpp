@@ -76,6 +76,7 @@ ConexionConfig Configuracion::conexion() const
     ConexionConfig c;
     c.host = servidor;
     c.dataFolder = carpetaBaseDatos;
+    c.user = usuario;
     c.password = password;
     c.textFolder = carpetaPrograma;
     return c;
@@ -109,6 +110,7 @@ Configuracion leeConfiguracion(const QString &carpetaPrograma)
     c.servidor = gestion.value(g, QStringLiteral("ServerIP"), QStringLiteral("127.0.0.1"));
     c.carpetaBaseDatos = gestion.value(g, QStringLiteral("ServerDatos"), c.carpetaDatos);
     // The factory default is supplied by the connection when the password is empty.
+    c.usuario = gestion.value(g, QStringLiteral("Usuario"), QString());
     c.password = gestion.value(g, QStringLiteral("Password"), QString());
     c.depurar = gestion.value(g, QStringLiteral("Depurar"), QStringLiteral("N"));
     return c;

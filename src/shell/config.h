@@ -33,6 +33,7 @@ struct Configuracion
     bool log = false;         ///< key Log is exactly "S"
     QString servidor;         ///< ServerIP of gestion.ini; empty: embedded database
     QString carpetaBaseDatos; ///< ServerDatos of gestion.ini: folder of the database file
+    QString usuario;          ///< Usuario of gestion.ini (written by quelmar-admin); empty: SYSDBA
     QString password;         ///< Password of gestion.ini; empty: the server's factory default
     QString depurar;          ///< Depurar of gestion.ini; kept, nothing depends on it
     QString formatoMoneda;    ///< currency edit format, "0.00" for two decimals

@@ -4,6 +4,7 @@
 #include "data/dbcreate.h"
 #include "data/fbfetch.h"
 #include "data/tdatos.h"
+#include "core/subsistemas.h"
 #include "patients/lib01_clientes.h"
 #include "testkit.h"
 
@@ -23,7 +24,7 @@ class TestConcurrencia : public QObject
     void abreTodo()
     {
         m_sink = std::make_unique<ScriptedSink>();
-        m_datos = std::make_unique<TDatos>();
+        m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
         ConexionConfig cfg;
         cfg.host = m_loc.host;
         cfg.database = m_loc.path;

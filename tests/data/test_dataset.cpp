@@ -149,9 +149,17 @@ private slots:
         QVERIFY(id > 0);
         QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM FPAGO WHERE ID = ?"), {id}).toString(),
                  QStringLiteral("Pagaré 'a 60' días"));
-        // Another workstation changes DIAS; our edit of the description must not put back 60.
+        // Another workstation changes DIAS: our edit of the description is refused rather than
+        // stored over a row we did not see; read again, it stores without putting back 60.
         db().exec(QStringLiteral("UPDATE FPAGO SET DIAS = 90 WHERE ID = ?"), {id});
         QVERIFY(z->locate(QStringLiteral("ID"), id));
+        QVERIFY(z->edit());
+        z->field(QStringLiteral("DESCRIPCION")).setText(QStringLiteral("Pagaré"));
+        m_sink->confirmAnswers = {true}; // read it again
+        QVERIFY(!z->post());
+        QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM FPAGO WHERE ID = ?"), {id}).toString(),
+                 QStringLiteral("Pagaré 'a 60' días"));
+        QCOMPARE(z->field(QStringLiteral("DIAS")).asInteger(), 90);
         QVERIFY(z->edit());
         z->field(QStringLiteral("DESCRIPCION")).setText(QStringLiteral("Pagaré"));
         QVERIFY(z->post());

@@ -257,12 +257,18 @@ private slots:
         QCOMPARE(c->field(QStringLiteral("NUMDOCU")).asString(), QStringLiteral("A-00001"));
         QCOMPARE(one(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt(), 1); // before the invoice is stored
         QCOMPARE(c->field(QStringLiteral("F_VENCIMIENTO")).asDate(), c->field(QStringLiteral("FECHA")).asDate());
-        // Storing again draws nothing; a new series keeps the number.
+        // Storing again draws nothing; a new series draws from its own counter, so no number
+        // is ever shown under two letters.
+        QVERIFY(c->edit());
+        QVERIFY(c->post());
+        QCOMPARE(c->field(QStringLiteral("NUMERO")).asInteger(), 1);
+        QCOMPARE(one(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt(), 1);
+        setEmpresa("FACTURA_B", 0);
         c->field(QStringLiteral("SERIE")).setText(QStringLiteral("B"));
         QVERIFY(c->post());
         QCOMPARE(c->field(QStringLiteral("NUMDOCU")).asString(), QStringLiteral("B-00001"));
         QCOMPARE(one(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt(), 1);
-        QCOMPARE(one(QStringLiteral("SELECT COALESCE(FACTURA_B, 0) FROM EMPRESA")).toInt(), 0);
+        QCOMPARE(one(QStringLiteral("SELECT FACTURA_B FROM EMPRESA")).toInt(), 1);
         QVERIFY(grabaDatosCache({c, m_datos->ZLin}));
         QCOMPARE(numeroFacturaV(c->field(QStringLiteral("ID")).asInteger()), QStringLiteral("B-00001"));
 

@@ -34,10 +34,14 @@ private slots:
                                      "VALUES (?, ?, ?, ?, 'cita', 2)"),
                       {m_fx.datos->nuevoId(QStringLiteral("AGENDA")), id, QLatin1String(inicio),
                        QLatin1String(inicio)});
-        for (double total : {100.25, 50.5})
+        int numero = 0;
+        for (double total : {100.25, 50.5}) {
+            ++numero; // a number is unique per kind and series
             db().exec(QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, TOTAL, "
-                                     "BASEDES, COBRADO) VALUES (?, 'FV', 'A', 1, 'A-1', CURRENT_DATE, ?, ?, ?, 0)"),
-                      {m_fx.datos->nuevoId(QStringLiteral("VENTAS")), id, total, total});
+                                     "BASEDES, COBRADO) VALUES (?, 'FV', 'A', ?, ?, CURRENT_DATE, ?, ?, ?, 0)"),
+                      {m_fx.datos->nuevoId(QStringLiteral("VENTAS")), numero, QStringLiteral("A-%1").arg(numero), id,
+                       total, total});
+        }
         QVERIFY(buscaCli(id));
 
         TFClientes w;

@@ -226,7 +226,8 @@ private slots:
                      qPrintable(fx.sink->texts().value(1)));
         QCOMPARE(cuenta("CLIENTES"), clientes);
         QCOMPARE(cuenta("PROVEEDORES"), proveedores);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT HISTORIA FROM EMPRESA")).toInt(), historia);
+        // A number drawn for the patient stays used: never repeated, a gap at most.
+        QVERIFY(db().scalar(QStringLiteral("SELECT HISTORIA FROM EMPRESA")).toInt() >= historia);
         if (fallo != QLatin1String("borrado")) {
             QVERIFY(enlace(id, QStringLiteral("ID_CLIENTE")).isNull());
             QVERIFY(enlace(id, QStringLiteral("ID_PROVEEDOR")).isNull());

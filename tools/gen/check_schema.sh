@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds a scratch database from install/sql/ the way the admin tool does
-# (each script in name order) and fails on the first error. Then it reads
+# (each script in name order, then the upgrade steps) and fails on the first error. Then it reads
 # every view once, runs NEW_ID, and checks that an unknown counter raises.
 #
 #   tools/gen/check_schema.sh            check the scripts
@@ -43,6 +43,11 @@ fi
 
 for f in "$sqldir"/[0-9]*.sql; do
     run "$f" || { [ "${1:-}" = --selftest ] && { echo "selftest ok: the broken script was caught"; exit 0; }; exit 1; }
+done
+# Then the upgrade steps, as a new database gets them.
+for f in "$sqldir"/upgrade/[0-9]*.sql; do
+    [ -e "$f" ] || continue
+    run "$f" || exit 1
 done
 if [ "${1:-}" = --selftest ]; then
     echo "selftest FAILED: a broken script went through" >&2

@@ -180,7 +180,7 @@ BEGIN
   IF (S IS DISTINCT FROM '600111222') THEN EXCEPTION E_CHECK 'SMS: the number comes from the patient';
 
   /* --------------------------------------------------------------- grids */
-  INSERT INTO GRIDS (ID, FORMULARIO, GRID, VISTA, IDTABLA) VALUES (1, 'FFormaPago', 'smDBGridUI', 'FPAGO',
+  INSERT INTO GRIDS (ID, FORMULARIO, GRID, VISTA, IDTABLA) VALUES (1, 'FCheckViews', 'smDBGridUI', 'FPAGO',
     (SELECT ID FROM TABLAS WHERE NOMBRE = 'FPAGO'));
   SELECT COUNT(*) FROM VGRIDS WHERE GRID = 1 AND USUARIO = 1 INTO :N;
   IF (N <> 0) THEN EXCEPTION E_CHECK 'VGRIDS: no rows before the user has a layout';
