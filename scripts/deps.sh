@@ -10,6 +10,7 @@ pkgs=(
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libcurl4-openssl-dev libsane-dev libxlsxwriter-dev libboost-stacktrace-dev libicu-dev
   iso-codes xdg-utils adwaita-icon-theme fonts-dejavu-core
+  qt6-translations-l10n
 )
 if [ "$what" = test ]; then
   pkgs+=(python3-aiosmtpd python3-openpyxl poppler-utils sane-utils xvfb xauth)

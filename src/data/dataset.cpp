@@ -76,7 +76,7 @@ qlonglong Field::asLongLong() const
         return 0;
     const qlonglong m = s.toLongLong(&ok);
     if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(s).toStdString());
+        throw ConversionError(buscaTraduccion(QStringLiteral("5604")).arg(s).toStdString());
     return m;
 }
 
@@ -101,7 +101,7 @@ double Field::asFloat() const
     bool ok = false;
     const double d = parseNumber(s, &ok);
     if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(s).toStdString());
+        throw ConversionError(buscaTraduccion(QStringLiteral("5605")).arg(s).toStdString());
     return d;
 }
 

@@ -1,5 +1,7 @@
 #include "formato.h"
 
+#include "traduccion.h"
+
 #include <QCollator>
 #include <QRegularExpression>
 #include <cmath>
@@ -101,8 +103,7 @@ QVariant textToValue(const FieldDef &def, const QString &text)
         bool ok = false;
         const qlonglong n = s.toLongLong(&ok);
         if (!ok)
-            throw ConversionError(
-                QStringLiteral("'%1' is not a valid integer value for %2").arg(s, label).toStdString());
+            throw ConversionError(buscaTraduccion(QStringLiteral("5600")).arg(s, label).toStdString());
         QVariant v(n);
         v.convert(QMetaType(def.type));
         return v;
@@ -111,13 +112,13 @@ QVariant textToValue(const FieldDef &def, const QString &text)
         bool ok = false;
         const double d = parseNumber(s, &ok);
         if (!ok)
-            throw ConversionError(QStringLiteral("'%1' is not a valid number for %2").arg(s, label).toStdString());
+            throw ConversionError(buscaTraduccion(QStringLiteral("5601")).arg(s, label).toStdString());
         return QVariant(d);
     }
     if (t == QMetaType::QDate || t == QMetaType::QDateTime) {
         const QDateTime dt = parseDateTime(s);
         if (!dt.isValid())
-            throw ConversionError(QStringLiteral("'%1' is not a valid date for %2").arg(s, label).toStdString());
+            throw ConversionError(buscaTraduccion(QStringLiteral("5602")).arg(s, label).toStdString());
         return t == QMetaType::QDate ? QVariant(dt.date()) : QVariant(dt);
     }
     if (t == QMetaType::QTime) {
@@ -125,10 +126,21 @@ QVariant textToValue(const FieldDef &def, const QString &text)
         if (!tm.isValid())
             tm = QTime::fromString(s, QStringLiteral("H:m"));
         if (!tm.isValid())
-            throw ConversionError(QStringLiteral("'%1' is not a valid time for %2").arg(s, label).toStdString());
+            throw ConversionError(buscaTraduccion(QStringLiteral("5603")).arg(s, label).toStdString());
         return QVariant(tm);
     }
     return QVariant(text);
+}
+
+QString mascaraEntrada(const FieldDef &def)
+{
+    const bool texto = def.type == QMetaType::QString || def.type == QMetaType::UnknownType;
+    if (!texto || def.isBlob || def.editFormat.isEmpty()) return QString();
+    const QStringList partes = def.editFormat.split(QLatin1Char(';'));
+    // The mask characters used by the metadata (9 digit, 0 digit required, literals) mean the
+    // same to the edit; the blank character defaults to '_'.
+    const QString blanco = partes.size() > 2 && !partes.at(2).isEmpty() ? partes.at(2).left(1) : QStringLiteral("_");
+    return partes.at(0) + QLatin1Char(';') + blanco;
 }
 
 QString qtDateFormat(const QString &mask)

@@ -21,6 +21,10 @@ QVariant textToValue(const FieldDef &def, const QString &text);
 QString formatForDisplay(const FieldDef &def, const QVariant &v);
 /// Formats a number with a mask such as ",0.00", "0.##", ",0.## %" or "#,##0.00 €".
 QString formatNumber(double value, const QString &mask);
+/// The typing mask of a text field whose edit format is a mask such as
+/// "9999-9999-99-9999999999;1;_" (positions, whether literals are kept, the blank character),
+/// in the form an edit takes it; empty for other fields.
+QString mascaraEntrada(const FieldDef &def);
 /// Converts a date mask written with "nn" for minutes and "mm" for months to Qt's notation.
 QString qtDateFormat(const QString &mask);
 /// Parses a number written with '.' or ',' as decimal separator.

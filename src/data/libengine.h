@@ -18,3 +18,27 @@ QString EnDeCrypt(const QString &text);
 QString padCeros(const QString &text, int width);
 /// Round half to even at a factor (100 = cents).
 double redondea(double value, double factor);
+
+/// The character people mean when they type a text without accents or case: upper case and
+/// without diacritics ("á" and "Á" give "A", "ñ" gives "N", "ç" gives "C"). One character in,
+/// one out, so positions in a folded text are positions in the original.
+QChar pliegaCaracter(QChar c);
+/// Writes the folded form of text into out, which holds text.size() characters: what find runs
+/// per cell, so it takes no locale, no normalisation and no allocation.
+void pliegaTexto(QStringView text, QChar *out);
+/// The same into a string, reusing its storage.
+void pliegaTexto(QStringView text, QString &out);
+inline QString pliegaTexto(QStringView text)
+{
+    QString s;
+    pliegaTexto(text, s);
+    return s;
+}
+
+/// Whether a typed e-mail field looks like addresses: one or more, separated by ";" or ",",
+/// each a local part, "@" and a domain with a dot, without blanks. Empty text is plausible.
+bool emailPlausible(const QString &texto);
+/// Whether a typed phone field looks like phone numbers: one or more, separated by "/", ";"
+/// or ",", each of 6 to 15 digits with at most a leading "+" and blanks, dots, hyphens or
+/// brackets between them. Empty text is plausible.
+bool telefonoPlausible(const QString &texto);

@@ -46,6 +46,26 @@ void recalculo(Dataset *ds, const char *field, bool soloSiCambia, void (*recalcu
     });
 }
 
+void confirmaDato(bool plausible, const QString &pregunta)
+{
+    if (!plausible && !Confirm(pregunta)) abortSilently();
+}
+
+void contacto(Dataset *ds)
+{
+    ds->onSetText(QStringLiteral("EMAIL"), [](Field &f, const QString &text) {
+        if (!emailPlausible(text))
+            confirmaDato(false, buscaTraduccion(QStringLiteral("5641")).arg(text.trimmed()));
+        f.setAsString(text);
+    });
+    for (const char *c : {"TELEFONOS", "MOVIL", "FAX"})
+        ds->onSetText(QString::fromLatin1(c), [](Field &f, const QString &text) {
+            if (!telefonoPlausible(text))
+                confirmaDato(false, buscaTraduccion(QStringLiteral("5642")).arg(text.trimmed(), f.label()));
+            f.setAsString(text);
+        });
+}
+
 } // namespace Reglas
 
 using namespace Reglas;
@@ -201,4 +221,5 @@ void TDatos::instalaReglas()
     };
 
     ZEmp->onChange(QStringLiteral("PAIS"), Reglas::pais);
+    contacto(ZEmp);
 }

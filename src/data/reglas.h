@@ -27,6 +27,9 @@ QString buscaISOPais(int pais);
 int diasFPago(int fpago);
 /// The account text that stands for "no account typed" in the masked account edit.
 inline const char *kCuentaVacia = "   -   -  -          ";
+/// The edit mask of a domestic account: bank, branch, check digits and number, the hyphens
+/// stored with the value.
+inline const char *kMascaraCuenta = "9999-9999-99-9999999999;1;_";
 
 namespace Reglas {
 
@@ -44,5 +47,12 @@ void pais(Field &f);
 /// A text typed into a document amount stores it and recalculates; with soloSiCambia only when
 /// it differs from the stored one.
 void recalculo(Dataset *ds, const char *field, bool soloSiCambia, void (*recalcula)());
+/// A typed value that does not look right is said at the field and the user decides (ids of
+/// other countries and unusual numbers exist): when not plausible, asks pregunta; no refuses the
+/// text silently, so the control keeps it.
+void confirmaDato(bool plausible, const QString &pregunta);
+/// The checks of typed contact data every record of a person or firm gets: EMAIL looks like
+/// addresses, TELEFONOS, MOVIL and FAX like phone numbers (a question when they do not).
+void contacto(Dataset *ds);
 
 } // namespace Reglas

@@ -14,7 +14,15 @@ public:
     /// Loads an XML file of <texto recurso="id">text</texto> rows; false (table emptied, error
     /// kept) when the file is missing or malformed.
     bool load(const QString &file);
-    void clear() { m_texts.clear(); }
+    void clear()
+    {
+        m_texts.clear();
+        m_idioma.clear();
+    }
+    /// The language of the loaded table ("es", "en"): the idioma attribute of its root element,
+    /// else the suffix of a file named like textos_en.xml; empty when neither says.
+    QString idioma() const { return m_idioma; }
+    void setIdioma(const QString &idioma) { m_idioma = idioma; }
     void insert(const QString &id, const QString &text) { m_texts.insert(id.toLower(), text); }
     /// Keys are compared without regard to case; an unknown key or an empty text gives the key.
     QString lookup(const QString &id) const
@@ -31,4 +39,5 @@ public:
 private:
     QHash<QString, QString> m_texts;
     QString m_error;
+    QString m_idioma;
 };

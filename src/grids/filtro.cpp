@@ -76,8 +76,11 @@ QDate leeFechaSql(const QString &s)
 }
 
 // The filled template of a text operator: the value is a literal, whatever characters it holds.
-QString plantillaTexto(int k, const QString &valor)
+// On a plain text column the comparison ignores case and accents ("lopez" finds "LÓPEZ"), as the
+// list's own find does; long-text (blob) columns take no collation, so they compare as stored.
+QString plantillaTexto(int k, const QString &valor, bool sinAcentos)
 {
+    const QString cotejo = sinAcentos ? QStringLiteral(" COLLATE UNICODE_CI_AI") : QString();
     bool escapado = false;
     QString patron;
     switch (k) {
@@ -91,13 +94,13 @@ QString plantillaTexto(int k, const QString &valor)
         patron = QLatin1Char('%') + escapaLike(valor, &escapado);
         break;
     case kTextoIgual:
-        return QStringLiteral(" = ") + sqlQuote(valor) + QLatin1Char(' ');
+        return cotejo + QStringLiteral(" = ") + sqlQuote(valor) + QLatin1Char(' ');
     case kTextoDistinto:
-        return QStringLiteral(" <> ") + sqlQuote(valor) + QLatin1Char(' ');
+        return cotejo + QStringLiteral(" <> ") + sqlQuote(valor) + QLatin1Char(' ');
     default:
         return QString();
     }
-    QString s = QStringLiteral(" LIKE (") + sqlQuote(patron) + QStringLiteral(") ");
+    QString s = cotejo + QStringLiteral(" LIKE (") + sqlQuote(patron) + QStringLiteral(") ");
     if (escapado) s += QStringLiteral("ESCAPE '\\' ");
     return s;
 }
@@ -326,7 +329,7 @@ bool TFiltroDinamico::condicionCampo(int i, QString *condicion, QString *linea, 
             qWarning().noquote() << "filter:" << c.campo << "ignores a value of" << valor.size() << "characters";
             return false;
         }
-        const QString plantilla = plantillaTexto(k, valor);
+        const QString plantilla = plantillaTexto(k, valor, c.tipo == kFiltroTexto);
         const QString prefijo = prefijoEspecial(c.campo);
         cond = prefijo.isEmpty() ? c.campo + plantilla : prefijo + plantilla + QLatin1Char(')');
         lin = titulo + QLatin1Char(' ') + caption + QLatin1Char(' ') + valor;
@@ -349,7 +352,7 @@ bool TFiltroDinamico::condicionCampo(int i, QString *condicion, QString *linea, 
                   buscaTraduccion(QStringLiteral("450")) + QLatin1Char(' ') +
                   programLocale().toString(e.hasta, QLocale::ShortFormat);
         else
-            lin = titulo + QStringLiteral(" es ") + caption;
+            lin = titulo + QLatin1Char(' ') + buscaTraduccion(QStringLiteral("5626")) + QLatin1Char(' ') + caption;
         break;
     }
     default:
@@ -383,6 +386,14 @@ QString TFiltroDinamico::condicionMarcada() const
     for (const Linea &l : m_lineas)
         if (l.marcada) partes << l.condicion;
     return partes.join(QStringLiteral(" AND "));
+}
+
+QString TFiltroDinamico::textoMarcado() const
+{
+    QStringList partes;
+    for (const Linea &l : m_lineas)
+        if (l.marcada) partes << l.texto;
+    return partes.join(QLatin1Char('\n') + buscaTraduccion(QStringLiteral("450")) + QLatin1Char(' '));
 }
 
 void TFiltroDinamico::marcaLinea(int i, bool marcada)

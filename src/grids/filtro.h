@@ -125,6 +125,8 @@ public:
     QString generaCondicion();
     /// The conditions of the checked lines joined with " AND ".
     QString condicionMarcada() const;
+    /// The same in words: the checked lines' texts, one a line, joined with "and".
+    QString textoMarcado() const;
     const QVector<Linea> &lineas() const { return m_lineas; }
     void marcaLinea(int i, bool marcada);
     /// Removes a line and its condition; the field keeps its operator, so the next

@@ -2,11 +2,13 @@
 
 #include "data/dataset.h"
 #include "data/formato.h"
+#include "data/libengine.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "datasetmodel.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <QtDebug>
 
 namespace {
@@ -28,13 +30,6 @@ bool esIdentificador(const QString &s)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
     return re.match(s).hasMatch();
-}
-
-bool isPrintableAscii(QStringView s)
-{
-    for (const QChar c : s)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
-    return true;
 }
 
 /// A key as it may stand unquoted in SQL: a whole or decimal number and nothing else.
@@ -425,40 +420,29 @@ QString selecGrid(const DatasetModel &grid, const QString &campo)
 // ---------------------------------------------------------------- text matching
 
 TextMatcher::TextMatcher(const QString &texto, bool ignoraMayusculas, int modo)
-    : m_texto(texto), m_ignora(ignoraMayusculas), m_modo(modo), m_textoAscii(isPrintableAscii(texto)),
-      m_collator(programLocale())
+    : m_texto(ignoraMayusculas ? pliegaTexto(texto) : texto), m_ignora(ignoraMayusculas), m_modo(modo)
 {
-    m_collator.setCaseSensitivity(ignoraMayusculas ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    if (modo == kBuscaContiene && ignoraMayusculas) m_textoMayus = programLocale().toUpper(texto);
-}
-
-bool TextMatcher::equalCollated(QStringView a) const
-{
-    // Printable ASCII characters all weigh at the first level of the collation, so two such
-    // texts are equal exactly when their characters are (ignoring case when asked); only other
-    // texts need the collator.
-    if (m_textoAscii && isPrintableAscii(a)) {
-        if (a.size() != m_texto.size()) return false;
-        return a.compare(m_texto, m_ignora ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
-    }
-    return m_collator.compare(a, m_texto) == 0;
 }
 
 bool TextMatcher::matches(QStringView valor) const
 {
-    switch (m_modo) {
-    case kBuscaInicio:
-        // A value shorter than the text is compared whole, and so cannot match.
-        return equalCollated(valor.size() > m_texto.size() ? valor.left(m_texto.size()) : valor);
-    case kBuscaCompleto:
-        return equalCollated(valor);
-    case kBuscaContiene:
-        if (!m_ignora) return valor.contains(m_texto);
-        if (m_textoAscii && isPrintableAscii(valor)) return valor.contains(m_texto, Qt::CaseInsensitive);
-        return programLocale().toUpper(valor.toString()).contains(m_textoMayus);
-    default:
-        return false;
+    if (m_modo < kBuscaInicio || m_modo > kBuscaContiene) return false;
+    const qsizetype n = m_texto.size();
+    if (!m_ignora) {
+        if (m_modo == kBuscaInicio) return valor.startsWith(m_texto);
+        if (m_modo == kBuscaCompleto) return valor == m_texto;
+        return valor.contains(m_texto);
     }
+    // Only as much of the value is folded as the mode can look at; a value of the wrong length
+    // is refused before any folding.
+    if (m_modo == kBuscaCompleto && valor.size() != n) return false;
+    if (valor.size() < n) return false;
+    const qsizetype largo = m_modo == kBuscaContiene ? valor.size() : n;
+    QVarLengthArray<QChar, 256> buf(largo);
+    pliegaTexto(valor.left(largo), buf.data());
+    const QStringView plegado(buf.constData(), largo);
+    if (m_modo == kBuscaContiene) return plegado.contains(m_texto);
+    return plegado == m_texto;
 }
 
 bool CompareStrings(const QString &texto, const QString &valor, bool ignoraMayusculas, int modo)

@@ -3,7 +3,6 @@
 // column layout, building the columns, sorting by a title click, footers, the keys of the
 // selected rows, text matching for find, and relative date ranges. They decide; the widget in
 // grids/ui only shows what they decided.
-#include <QCollator>
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -126,6 +125,8 @@ QString selecGrid(const DatasetModel &grid, const QString &campo = QString());
 enum { kBuscaInicio = 0, kBuscaCompleto = 1, kBuscaContiene = 2 };
 
 /// A search text prepared once and matched against many values: what find runs per cell.
+/// Ignoring case also ignores accents ("lopez" matches "LÓPEZ", "pena" matches "PEÑA"): each
+/// value is folded with a fixed table, never through the locale, so find stays fast.
 class TextMatcher
 {
 public:
@@ -133,13 +134,9 @@ public:
     bool matches(QStringView valor) const;
 
 private:
-    bool equalCollated(QStringView a) const;
-    QString m_texto;
-    QString m_textoMayus;
+    QString m_texto; ///< folded when ignoring case
     bool m_ignora;
     int m_modo;
-    bool m_textoAscii;
-    QCollator m_collator;
 };
 
 /// A cell of a grid (row in list order, grid column); -1 when none.
@@ -150,13 +147,13 @@ struct CeldaGrid
 };
 
 /// Find: the first cell at or after row desde whose text (as shown) matches, visiting the rows
-/// in list order and in each row the visible columns bound to a field in grid order; case is
-/// ignored. None: fila -1. The current record does not move.
+/// in list order and in each row the visible columns bound to a field in grid order; case and
+/// accents are ignored. None: fila -1. The current record does not move.
 CeldaGrid buscaEnGrid(const DatasetModel &grid, const QString &texto, int modo, int desde);
 
 /// Text matching of the search window: 0 the value begins with the text, 1 the whole value is
-/// the text (both with the locale's collation, ignoring case when asked), 2 the value contains
-/// the text (upper-cased with the locale's rules when ignoring case). Any other mode: false.
+/// the text, 2 the value contains the text; ignoring case also ignores accents. Any other mode:
+/// false.
 bool CompareStrings(const QString &texto, const QString &valor, bool ignoraMayusculas, int modo);
 
 // ---------------------------------------------------------------- dates

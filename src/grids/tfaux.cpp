@@ -1,6 +1,7 @@
 #include "tfaux.h"
 
 #include "data/dataset.h"
+#include "data/formato.h"
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "grids/datasetmodel.h"
@@ -8,6 +9,7 @@
 #include "grids/tfaux_ventanas.h"
 #include "grids/ui/metagrid.h"
 #include "shell/formplacement.h"
+#include "shell/teclado.h"
 #include "shell/traduce.h"
 
 #include <QAbstractItemView>
@@ -32,10 +34,15 @@ class TFAuxDelegate : public QStyledItemDelegate
 public:
     TFAuxDelegate(TFAux *w) : QStyledItemDelegate(w), m_w(w) {}
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &idx) const override
     {
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
+        // A column with a typing mask (the bank account) is typed through it.
+        Dataset *ds = m_w->dataset();
+        const auto *m = qobject_cast<const DatasetModel *>(idx.model());
+        const int fi = m ? m->fieldIndexOf(idx.column()) : -1;
+        if (ds && fi >= 0) e->setInputMask(mascaraEntrada(ds->fieldDef(fi)));
         return e;
     }
     void setEditorData(QWidget *editor, const QModelIndex &idx) const override
@@ -448,6 +455,7 @@ void TFAux::setVisible(bool visible)
     }
     QDialog::setVisible(visible);
     if (visible) formResize();
+    if (visible) ordenaTabulacionAlMostrar(this);
 }
 
 TFAux *creaVentanaAux(const QString &clase, QWidget *parent)

@@ -30,13 +30,13 @@ GridColumn columna(const QString &campo, const QString &titulo, bool visible = t
 // clang-format off
 TFFamilia::TFFamilia(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("295"); monta(this, "FFamilia", m_tituloDisenado, Datos()->ZFamilia); }
 TFSector::TFSector(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("62"); monta(this, "FSector", m_tituloDisenado, Datos()->ZSector); }
-TFProvincias::TFProvincias(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("Provincias"); monta(this, "FProvincias", m_tituloDisenado, Datos()->ZProvincia); }
-TFGrupo::TFGrupo(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("Grupos"); monta(this, "FGrupo", m_tituloDisenado, Datos()->ZGrupo); }
-TFCuentas::TFCuentas(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("Cuentas"); monta(this, "FCuentas", m_tituloDisenado, Datos()->ZCuentas); }
-TFTipoGasto::TFTipoGasto(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("Tipos de gasto"); monta(this, "FTipoGasto", m_tituloDisenado, Datos()->ZTipoGasto); }
-TFTipoIncidencia::TFTipoIncidencia(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("Tipos de incidencia"); monta(this, "FTipoIncidencia", m_tituloDisenado, Datos()->ZTipoIncidencia); }
-TFRecursos::TFRecursos(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("Recursos"); monta(this, "FRecursos", m_tituloDisenado, Datos()->ZRes); }
-TFAgente::TFAgente(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("Agente"); monta(this, "FAgente", m_tituloDisenado, Datos()->ZAgentes); }
+TFProvincias::TFProvincias(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("5627"); monta(this, "FProvincias", m_tituloDisenado, Datos()->ZProvincia); }
+TFGrupo::TFGrupo(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("5628"); monta(this, "FGrupo", m_tituloDisenado, Datos()->ZGrupo); }
+TFCuentas::TFCuentas(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("5629"); monta(this, "FCuentas", m_tituloDisenado, Datos()->ZCuentas); }
+TFTipoGasto::TFTipoGasto(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("5630"); monta(this, "FTipoGasto", m_tituloDisenado, Datos()->ZTipoGasto); }
+TFTipoIncidencia::TFTipoIncidencia(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("5631"); monta(this, "FTipoIncidencia", m_tituloDisenado, Datos()->ZTipoIncidencia); }
+TFRecursos::TFRecursos(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("5632"); monta(this, "FRecursos", m_tituloDisenado, Datos()->ZRes); }
+TFAgente::TFAgente(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("5013"); monta(this, "FAgente", m_tituloDisenado, Datos()->ZAgentes); }
 TFEnviado::TFEnviado(QWidget *p) : TFAux(p) { m_tituloDisenado = QStringLiteral("2027"); monta(this, "FEnviado", m_tituloDisenado, Datos()->ZEnviado); }
 // clang-format on
 

@@ -10,6 +10,7 @@
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
 #include "shell/formplacement.h"
+#include "shell/teclado.h"
 #include "shell/tfprincipal.h"
 #include "shell/traduce.h"
 
@@ -475,6 +476,7 @@ void TFBuscar::setVisible(bool visible)
         }
     }
     QDialog::setVisible(visible);
+    if (visible) ordenaTabulacionAlMostrar(this);
     // Positioning before the window had its size scrolled the grid sideways; the leading
     // columns belong in sight.
     if (visible) smDBGridUI->view()->horizontalScrollBar()->setValue(0);

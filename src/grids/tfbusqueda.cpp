@@ -1,6 +1,7 @@
 #include "grids/tfbusqueda.h"
 
 #include "data/dataset.h"
+#include "data/formato.h"
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
@@ -178,11 +179,13 @@ void TFBusqueda::creaIzquierda()
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return a;
     };
-    alNew = accion("alNew", lit ? QStringLiteral("&Nuevo") : QStringLiteral("10"), "document-new", QStyle::SP_FileIcon);
-    alEdit = accion("alEdit", lit ? QStringLiteral("&Modificar") : QStringLiteral("11"), "document-properties",
+    // The literal captions carry their keyboard accelerators; they are texts of the table too,
+    // so a list in another language does not keep them in Spanish.
+    alNew = accion("alNew", lit ? QStringLiteral("5616") : QStringLiteral("10"), "document-new", QStyle::SP_FileIcon);
+    alEdit = accion("alEdit", lit ? QStringLiteral("5617") : QStringLiteral("11"), "document-properties",
                     QStyle::SP_FileDialogDetailedView);
-    alDel = accion("alDel", lit ? QStringLiteral("&Borrar") : QStringLiteral("12"), "edit-delete", QStyle::SP_TrashIcon);
-    alReload = accion("alReload", lit ? QStringLiteral("&Recargar") : QStringLiteral("13"), "view-refresh",
+    alDel = accion("alDel", lit ? QStringLiteral("5618") : QStringLiteral("12"), "edit-delete", QStyle::SP_TrashIcon);
+    alReload = accion("alReload", lit ? QStringLiteral("5619") : QStringLiteral("13"), "view-refresh",
                       QStyle::SP_BrowserReload);
     alFact = accion("alFact", QStringLiteral("80"), "x-office-document", QStyle::SP_DialogApplyButton);
     alFact->setVisible(m_def.accionFactura);
@@ -216,6 +219,11 @@ void TFBusqueda::creaIzquierda()
     Siguiente->setCursor(Qt::PointingHandCursor);
     Siguiente->setVisible(false);
     Siguiente->installEventFilter(this);
+    lbSinResultado = new QLabel(pnlBuscar);
+    lbSinResultado->setObjectName(QStringLiteral("lbSinResultado"));
+    lbSinResultado->setStyleSheet(QStringLiteral("QLabel { color: #b3261e; }"));
+    lbSinResultado->setWordWrap(true);
+    lbSinResultado->setVisible(false);
     Label1 = new QLabel(QStringLiteral("102"), pnlBuscar);
     Label1->setObjectName(QStringLiteral("Label1"));
     cbActivos = new QComboBox(pnlBuscar);
@@ -230,6 +238,7 @@ void TFBusqueda::creaIzquierda()
     lb->addWidget(cbInicio);
     lb->addWidget(cbMode);
     lb->addWidget(Siguiente);
+    lb->addWidget(lbSinResultado);
     lb->addWidget(Label1);
     lb->addWidget(cbActivos);
     lySelectores = new QVBoxLayout;
@@ -389,6 +398,34 @@ void TFBusqueda::creaDerecha()
         setNoDisponible(b);
     lay->addWidget(ToolBar1);
 
+    pnlEstadoLista = new QWidget(der);
+    pnlEstadoLista->setObjectName(QStringLiteral("pnlEstadoLista"));
+    lbFiltroActivo = new QLabel(pnlEstadoLista);
+    lbFiltroActivo->setObjectName(QStringLiteral("lbFiltroActivo"));
+    lbFiltroActivo->setStyleSheet(QStringLiteral(
+        "QLabel { background: #fff1b8; border: 1px solid #e0c050; border-radius: 3px; padding: 1px 6px; }"));
+    lbFiltroActivo->setTextFormat(Qt::PlainText);
+    lbFiltroActivo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    btQuitaFiltro = new QToolButton(pnlEstadoLista);
+    btQuitaFiltro->setObjectName(QStringLiteral("btQuitaFiltro"));
+    btQuitaFiltro->setText(QStringLiteral("5609"));
+    btQuitaFiltro->setToolTip(QStringLiteral("5609"));
+    btQuitaFiltro->setIcon(icono("edit-clear", QStyle::SP_DialogResetButton, this));
+    btQuitaFiltro->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btQuitaFiltro->setAutoRaise(true);
+    lbFilas = new QLabel(pnlEstadoLista);
+    lbFilas->setObjectName(QStringLiteral("lbFilas"));
+    lbFilas->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *le = new QHBoxLayout(pnlEstadoLista);
+    le->setContentsMargins(6, 2, 6, 2);
+    le->addWidget(lbFiltroActivo, 1);
+    le->addWidget(btQuitaFiltro);
+    le->addStretch(0);
+    le->addWidget(lbFilas);
+    lbFiltroActivo->setVisible(false);
+    btQuitaFiltro->setVisible(false);
+    lay->addWidget(pnlEstadoLista);
+
     smDBGridUI = new MetaGrid(der);
     smDBGridUI->setDataset(m_lista);
     smDBGridUI->setCheckBoxes(true);
@@ -425,7 +462,7 @@ void TFBusqueda::creaDerecha()
     connect(aFiltro, &QAction::triggered, this, &TFBusqueda::muestraPanelFiltro);
     smDBGridUI->menu()->addSeparator();
     smDBGridUI->menu()->addAction(aFiltro);
-    mnBusquedas = new QMenu(QStringLiteral("Búsquedas ampliadas"), this);
+    mnBusquedas = new QMenu(QStringLiteral("5611"), this);
     mnBusquedas->setObjectName(QStringLiteral("mnBusquedas"));
     smDBGridUI->menu()->addSeparator();
     m_aBusquedas = smDBGridUI->menu()->addMenu(mnBusquedas);
@@ -469,7 +506,10 @@ void TFBusqueda::conecta()
     });
 
     connect(Search, &QLineEdit::returnPressed, this, [this] { buscaTexto(cbInicio->isChecked()); });
-    connect(Search, &QLineEdit::textEdited, this, [this] { Siguiente->setVisible(false); });
+    connect(Search, &QLineEdit::textEdited, this, [this] {
+        Siguiente->setVisible(false);
+        marcaBusqueda(true);
+    });
     connect(cbActivos, &QComboBox::activated, this, [this] { cbActivosChange(); });
 
     connect(btDup, &QToolButton::clicked, this, [this] { protegido([this] { btDupClick(); }); });
@@ -495,7 +535,13 @@ void TFBusqueda::conecta()
         m->clearSelection();
         m->recomputeFooters();
     });
-    connect(m_lista, &Dataset::layoutChanged, this, [this] { ActiveSourceDataChange(); });
+    connect(m_lista, &Dataset::layoutChanged, this, [this] {
+        ActiveSourceDataChange();
+        actualizaMarcaFiltro();
+    });
+    connect(this, &TFBusqueda::listaAbierta, this, &TFBusqueda::actualizaMarcaFiltro);
+    connect(m, &DatasetModel::filtersChanged, this, &TFBusqueda::actualizaMarcaFiltro);
+    connect(btQuitaFiltro, &QToolButton::clicked, this, &TFBusqueda::quitaFiltros);
     connect(m_lista, &Dataset::stateChanged, this, [this] { ActiveSourceDataChange(); });
     connect(smDBGridUI->view(), &QWidget::customContextMenuRequested, this, [this] { actualizaMenuPie(); });
     connect(smDBGridUI->menu(), &QMenu::aboutToShow, this, [this] { actualizaMenuPie(); });
@@ -617,11 +663,13 @@ void TFBusqueda::abreFiltroGuardado()
 {
     const QString xml = QCoreApplication::applicationDirPath() + QStringLiteral("/Xml");
     m_condicion = jvFiltro->abreFiltro(m_idGrid, xml);
+    m_condicionDelFiltro = true;
 }
 
 void TFBusqueda::aplicaCondicionFiltro(const QString &c)
 {
     m_condicion = c;
+    m_condicionDelFiltro = true;
     recargaLista();
 }
 
@@ -762,7 +810,7 @@ QString TFBusqueda::condicionActivos() const
 
 void TFBusqueda::cbActivosChange()
 {
-    m_condicion = condicionActivos();
+    setCondicion(condicionActivos());
     recargaLista();
 }
 
@@ -790,6 +838,44 @@ bool TFBusqueda::ordenaComoTitulo(const QString &campo)
     return true;
 }
 
+QString TFBusqueda::filtroEnPalabras() const
+{
+    QStringList partes;
+    if (m_condicionDelFiltro && !m_condicion.isEmpty())
+        for (const TFiltroDinamico::Linea &l : jvFiltro->filtro().lineas())
+            if (l.marcada) partes << l.texto;
+    const DatasetModel *m = modelo();
+    for (const GridColumn &col : m->columns()) {
+        if (col.filtro.isEmpty()) continue;
+        const bool deLista = col.lista.contains(col.filtro, Qt::CaseInsensitive);
+        partes << col.titulo + QLatin1Char(' ') + buscaTraduccion(deLista ? 516 : 522) + QLatin1Char(' ') +
+                      col.filtro;
+    }
+    return partes.join(QLatin1Char(' ') + buscaTraduccion(450) + QLatin1Char(' '));
+}
+
+void TFBusqueda::actualizaMarcaFiltro()
+{
+    const int n = m_lista->isOpen() ? m_lista->recordCount() : 0;
+    lbFilas->setText(buscaTraduccion(n == 1 ? 5607 : 5606).arg(programLocale().toString(n)));
+    const QString palabras = filtroEnPalabras();
+    const bool hay = !palabras.isEmpty();
+    lbFiltroActivo->setText(hay ? buscaTraduccion(5608) + QLatin1Char(' ') + palabras : QString());
+    lbFiltroActivo->setToolTip(palabras);
+    lbFiltroActivo->setVisible(hay);
+    btQuitaFiltro->setVisible(hay);
+}
+
+void TFBusqueda::quitaFiltros()
+{
+    const bool teniaFiltro = m_condicionDelFiltro && !m_condicion.isEmpty();
+    quitaFiltro(*modelo());
+    if (teniaFiltro)
+        jvFiltro->limpiaTodo(); // announces the empty condition: the list reloads
+    else
+        actualizaMarcaFiltro();
+}
+
 void TFBusqueda::muestraPanelFiltro()
 {
     if (!m_hayGrid) return;
@@ -811,11 +897,27 @@ bool TFBusqueda::buscaTexto(bool desdeInicio)
     if (celda.fila >= 0) {
         smDBGridUI->setCurrentCell(celda.fila, celda.columna);
         Siguiente->setVisible(true);
+        marcaBusqueda(true);
         return true;
     }
-    // Nothing found: the current row never moved, so it is still the one the user was on.
+    // Nothing found: the current row never moved, so it is still the one the user was on; the
+    // box says so rather than leave the user wondering whether anything happened.
     Siguiente->setVisible(false);
+    marcaBusqueda(false);
     return false;
+}
+
+void TFBusqueda::marcaBusqueda(bool encontrado)
+{
+    if (encontrado) {
+        if (lbSinResultado->isHidden() && Search->styleSheet().isEmpty()) return;
+        Search->setStyleSheet(QString());
+        lbSinResultado->setVisible(false);
+        return;
+    }
+    Search->setStyleSheet(QStringLiteral("QLineEdit { background: #fbdcdc; color: #8c1d18; }"));
+    lbSinResultado->setText(buscaTraduccion(5610).arg(Search->text()));
+    lbSinResultado->setVisible(true);
 }
 
 bool TFBusqueda::SiguienteClick()

@@ -64,7 +64,11 @@ public:
     QString tipoClave() const { return m_tipoClave; }
     /// The text after WHERE of the list statement (empty: no condition).
     QString condicion() const { return m_condicion; }
-    void setCondicion(const QString &c) { m_condicion = c; }
+    void setCondicion(const QString &c)
+    {
+        m_condicion = c;
+        m_condicionDelFiltro = false;
+    }
     /// Document kind for document generation ("PV", "FV"; empty in the base).
     QString tipoDocumento() const { return m_tipoDoc; }
     void setTipoDocumento(const QString &t) { m_tipoDoc = t; }
@@ -110,6 +114,12 @@ public:
     bool ordenaComoTitulo(const QString &campo);
     /// Shows the floating filter panel.
     void muestraPanelFiltro();
+    /// What filters the list now, in words (the applied filter's lines and the filter-bar
+    /// values, joined with "and"); empty when nothing filters it.
+    QString filtroEnPalabras() const;
+    /// The one-click remove of the filter marker: the applied filter's conditions and the
+    /// filter-bar values go, and the list reloads unfiltered (the stored default is kept).
+    void quitaFiltros();
 
     // --- actions (the action bar) ---
     virtual void alNewExecute();
@@ -150,6 +160,13 @@ public:
     QToolButton *ToolButton2, *btDup, *btCheck, *btEmail, *btEnvEmail, *btSum, *btFicha, *btDocument, *btExcel,
         *btToPdf, *btOutLook;
     MetaGrid *smDBGridUI;
+    /// Above the grid: the row count, and while a filter is on, the filter in words and the
+    /// button that removes it.
+    QWidget *pnlEstadoLista;
+    QLabel *lbFilas, *lbFiltroActivo;
+    QToolButton *btQuitaFiltro;
+    /// Under the find box: what a find that matched nothing says.
+    QLabel *lbSinResultado;
     TFFiltro *jvFiltro;
     QToolButton *btFiltro; ///< shows the floating filter panel
     QMenu *mnBusquedas;    ///< "Búsquedas ampliadas"
@@ -217,9 +234,12 @@ private:
     void arbolInfCambia();
     void arbolPlanCambia();
     void actualizaMenuPie();
+    void actualizaMarcaFiltro();
+    void marcaBusqueda(bool encontrado);
 
     QString m_vista, m_grupoInformes, m_tipoClave;
     QString m_condicion;
+    bool m_condicionDelFiltro = false; ///< m_condicion is the filter builder's
     QString m_tipoDoc;
     int m_idGrid = 0;
     bool m_mostrado = false;

@@ -74,8 +74,7 @@ QValidator::State ValidadorNumero::validate(QString &input, int &pos) const
 
 QString ValidadorNumero::mensajeRechazo() const
 {
-    return QStringLiteral("'%1' is not a valid %2 value")
-        .arg(m_rechazado, m_decimales > 0 ? QStringLiteral("floating point") : QStringLiteral("integer"));
+    return buscaTraduccion(m_decimales > 0 ? QStringLiteral("5605") : QStringLiteral("5604")).arg(m_rechazado);
 }
 
 QLineEdit *creaEditNumero(int tipo, QWidget *parent)
@@ -189,17 +188,24 @@ void TFFiltro::creaControles()
 {
     borraControles();
     const auto &campos = m_filtro.campos();
+    // The captions' column is as wide as its longest caption ("Fecha de nacimiento" is never
+    // cut); the controls move right by what it grew.
+    int ancho = 110;
+    const QFontMetrics fm(pnlCampos->font());
+    for (const TFiltroDinamico::Campo &c : campos)
+        ancho = qMax(ancho, fm.horizontalAdvance(buscaTraduccion(c.titulo)) + 6);
+    const int dx = ancho - 110;
     for (int i = 0; i < campos.size(); ++i) {
         const TFiltroDinamico::Campo &c = campos[i];
         const int top = 22 * i;
         Fila f;
         f.etiqueta = new QLabel(buscaTraduccion(c.titulo), pnlCampos);
         f.etiqueta->setObjectName(QStringLiteral("LBL_%1").arg(i));
-        f.etiqueta->setGeometry(8, top + 10, 110, 18);
+        f.etiqueta->setGeometry(8, top + 10, ancho, 18);
 
         f.operador = new QComboBox(pnlCampos);
         f.operador->setObjectName(QStringLiteral("CBO_") + c.campo);
-        f.operador->setGeometry(120, top + 8, 150, 21);
+        f.operador->setGeometry(dx + 120, top + 8, 150, 21);
         QStringList ops;
         for (const QString &id : TFiltroDinamico::operadores(c.tipo))
             ops << buscaTraduccion(id);
@@ -209,19 +215,19 @@ void TFFiltro::creaControles()
         if (esTipoNumero(c.tipo)) {
             f.edit = creaEditNumero(c.tipo, pnlCampos);
             f.edit->setObjectName(QStringLiteral("EDT_") + c.campo);
-            f.edit->setGeometry(300, top + 8, 120, 21);
+            f.edit->setGeometry(dx + 300, top + 8, 120, 21);
         } else if (esTipoTexto(c.tipo)) {
             f.edit = new QLineEdit(pnlCampos);
             f.edit->setObjectName(QStringLiteral("EDT_") + c.campo);
             f.edit->setMaxLength(kLargoFiltro);
             f.edit->setValidator(new SinControles(f.edit));
-            f.edit->setGeometry(300, top + 8, 230, 21);
+            f.edit->setGeometry(dx + 300, top + 8, 230, 21);
             if (!c.lista.isEmpty()) {
                 if (!m_listas.contains(c.idCampo))
                     m_listas.insert(c.idCampo, m_listasDe ? m_listasDe(c.idCampo) : QStringList());
                 f.lista = new QComboBox(pnlCampos);
                 f.lista->setObjectName(QStringLiteral("LST_") + c.campo);
-                f.lista->setGeometry(300, top + 8, 230, 21);
+                f.lista->setGeometry(dx + 300, top + 8, 230, 21);
                 connect(f.lista, &QComboBox::activated, this, [this, i](int k) {
                     m_filtro.estado(i).texto = m_filas[i].lista->itemText(k);
                     sincronizaFila(i);
@@ -229,9 +235,9 @@ void TFFiltro::creaControles()
             }
         } else if (esTipoFecha(c.tipo)) {
             f.desde = fecha(QStringLiteral("DTDESDE_") + c.campo, pnlCampos);
-            f.desde->setGeometry(300, top + 8, 100, 21);
+            f.desde->setGeometry(dx + 300, top + 8, 100, 21);
             f.hasta = fecha(QStringLiteral("DTDHASTA_") + c.campo, pnlCampos);
-            f.hasta->setGeometry(430, top + 8, 100, 21);
+            f.hasta->setGeometry(dx + 430, top + 8, 100, 21);
             connect(f.desde, &QDateEdit::dateChanged, this,
                     [this, i](QDate d) { m_filtro.estado(i).desde = d; });
             connect(f.hasta, &QDateEdit::dateChanged, this,
@@ -250,7 +256,7 @@ void TFFiltro::creaControles()
         m_filas << f;
         sincronizaFila(i);
     }
-    pnlCampos->resize(540, 22 * campos.size() + 20);
+    pnlCampos->resize(dx + 540, 22 * campos.size() + 20);
 }
 
 void TFFiltro::sincronizaFila(int i)
@@ -322,14 +328,15 @@ void TFFiltro::muestraLineas()
         it->setCheckState(l.marcada ? Qt::Checked : Qt::Unchecked);
     }
     if (cblFiltro->count() > 0) cblFiltro->setCurrentRow(cblFiltro->count() - 1);
-    Memo1->setPlainText(m_filtro.condicionMarcada());
+    Memo1->setPlainText(m_filtro.textoMarcado());
     m_mostrando = false;
 }
 
 void TFFiltro::anuncia()
 {
     const QString c = m_filtro.condicionMarcada();
-    Memo1->setPlainText(c);
+    // The condition is SQL for the list; people read its lines.
+    Memo1->setPlainText(m_filtro.textoMarcado());
     emit condicionCambiada(c);
 }
 
@@ -435,6 +442,13 @@ TFNewFilter::TFNewFilter(const TFiltroDinamico::Campo &campo, const QString &cap
     cbValor->setVisible(lista);
     eValor->setVisible(esTipoTexto(campo.tipo) && !lista);
     pFechas->setVisible(esTipoFecha(campo.tipo));
+    // The value box takes the focus: the user types the value straight away.
+    QWidget *foco = esTipoNumero(campo.tipo) ? static_cast<QWidget *>(nValor)
+                    : lista                  ? static_cast<QWidget *>(cbValor)
+                    : esTipoTexto(campo.tipo) ? static_cast<QWidget *>(eValor)
+                                              : static_cast<QWidget *>(dDesde);
+    if (esTipoTexto(campo.tipo) || esTipoNumero(campo.tipo) || esTipoFecha(campo.tipo)) foco->setFocus();
+    if (foco == nValor) nValor->selectAll();
 }
 
 QString TFNewFilter::valor1() const

@@ -81,3 +81,48 @@ QString buscaCdPostal(const QString &cp)
         return pueblo.isEmpty() ? dbText(row->value(2)) : pueblo;
     return pueblo;
 }
+
+namespace {
+
+QString cifComparable(const QString &cif)
+{
+    QString s;
+    for (const QChar c : cif)
+        if (!c.isSpace() && c != QLatin1Char('.') && c != QLatin1Char('-')) s.append(c.toUpper());
+    return s;
+}
+
+} // namespace
+
+PosibleDuplicado buscaDuplicadoPaciente(const QString &nom, const QString &ape, const QDate &fechaNac,
+                                        const QString &cif, int propio)
+{
+    PosibleDuplicado d;
+    const QString select = QStringLiteral(
+        "SELECT FIRST 1 ID, CODIGO, NOMBRE, FECHANAC, CIF FROM CLIENTES WHERE COALESCE(SEGURO, 0) = 0 AND ID <> ? AND ");
+    const auto toma = [&d](const Database::Result &r, bool porCif) {
+        if (r.rows.isEmpty()) return false;
+        const auto &f = r.rows.first();
+        d.id = f.value(0).toInt();
+        d.codigo = dbText(f.value(1)).trimmed();
+        d.nombre = dbText(f.value(2)).trimmed();
+        d.fechaNac = f.value(3).toDate();
+        d.cif = dbText(f.value(4)).trimmed();
+        d.porCif = porCif;
+        return true;
+    };
+    Database &db = Datos()->db();
+    const QString c = cifComparable(cif);
+    if (!c.isEmpty()) {
+        const auto r = db.exec(select + QStringLiteral("REPLACE(REPLACE(REPLACE(UPPER(CIF), ' ', ''), '.', ''), '-', '') = ?"),
+                               {propio, c});
+        if (toma(r, true)) return d;
+    }
+    if (!nom.trimmed().isEmpty() && !ape.trimmed().isEmpty() && fechaNac.isValid()) {
+        const auto r = db.exec(select + QStringLiteral("FECHANAC = ? AND TRIM(NOM) COLLATE UNICODE_CI_AI = ? AND "
+                                                       "TRIM(APE) COLLATE UNICODE_CI_AI = ?"),
+                               {propio, fechaNac, nom.trimmed(), ape.trimmed()});
+        toma(r, false);
+    }
+    return d;
+}

@@ -23,3 +23,21 @@ int calcEdad(const QDate &nacimiento, const QDate &hoy = QDate::currentDate());
 /// Town of a Spanish postal code (the province name for a capital's code); empty when the
 /// company is not in Spain or the code is unknown.
 QString buscaCdPostal(const QString &cp);
+
+/// Another stored patient who may be the same person as the one being entered.
+struct PosibleDuplicado
+{
+    int id = 0; ///< 0: none found
+    QString codigo;
+    QString nombre;
+    QDate fechaNac;
+    QString cif;
+    bool porCif = false; ///< found by the tax id (otherwise by name and birth date)
+};
+
+/// A patient other than the one with id `propio` (0 for a new one) who has the same tax id
+/// (blanks, dots, hyphens and case ignored), or the same first name and surnames (case and
+/// accents ignored) and the same birth date. A tax id match comes first. Insurers are not
+/// patients and are never returned. Reads only; throws DbError.
+PosibleDuplicado buscaDuplicadoPaciente(const QString &nom, const QString &ape, const QDate &fechaNac,
+                                        const QString &cif, int propio = 0);

@@ -73,8 +73,11 @@ void instalaReglasClientes(TDatos &datos)
         else
             ds->field(QStringLiteral("PROVINCIA")).clear();
     });
+    // A bare DNI number gets its letter; then the whole id is checked.
     d->ZCli->onSetText(QStringLiteral("CIF"),
-                       [](Field &f, const QString &text) { f.setAsString(text + calcNif(text)); });
+                       [](Field &f, const QString &text) { reglaIdFiscal(f, text + calcNif(text)); });
+    contacto(d->ZCli);
+    d->ZCli->defineField(QStringLiteral("CUENTA")).editFormat = QLatin1String(kMascaraCuenta);
     d->ZCli->onSetText(QStringLiteral("CUENTA"), [](Field &f, const QString &text) {
         Dataset *ds = f.dataset();
         reglaCuenta(f, text, [ds] { return ds->field(QStringLiteral("PAIS")).asString(); });

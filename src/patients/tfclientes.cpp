@@ -581,8 +581,28 @@ void TFClientes::formShow()
 void TFClientes::btOkClick()
 {
     if (!m_cli->isEditing()) return;
-    if (actualizaRegistro()) m_cli->post();
+    if (actualizaRegistro() && confirmaDuplicado()) m_cli->post();
     refrescaEdad();
+}
+
+bool TFClientes::confirmaDuplicado()
+{
+    if (m_cli->state() != DsState::Insert) return true;
+    PosibleDuplicado d;
+    try {
+        d = buscaDuplicadoPaciente(m_cli->field(QStringLiteral("NOM")).asString(),
+                                   m_cli->field(QStringLiteral("APE")).asString(),
+                                   m_cli->field(QStringLiteral("FECHANAC")).asDate(),
+                                   m_cli->field(QStringLiteral("CIF")).asString());
+    } catch (const DbError &) {
+        // The check is a help to the user: a read that failed does not stop the store.
+        return true;
+    }
+    if (d.id == 0) return true;
+    const QString pregunta =
+        d.porCif ? buscaTraduccion(5643).arg(d.cif, d.nombre, d.codigo)
+                 : buscaTraduccion(5644).arg(d.nombre, d.codigo, programLocale().toString(d.fechaNac, QStringLiteral("dd/MM/yyyy")));
+    return Confirm(pregunta);
 }
 
 void TFClientes::btNuevoClick()
@@ -592,6 +612,16 @@ void TFClientes::btNuevoClick()
 
 bool TFClientes::formCloseQuery()
 {
+    // A new patient stored on the way out gets the same duplicate question as the store button.
+    if (isVisible() && m_cli->state() == DsState::Insert) {
+        if (!actualizaRegistro()) return false;
+        if (m_cli->isModified()) {
+            if (!Confirm(buscaTraduccion(146)))
+                m_cli->cancel();
+            else if (!confirmaDuplicado() || !m_cli->post())
+                return false;
+        }
+    }
     if (!TMyForm::formCloseQuery()) return false;
     // The lists of this window are not left behind for the next patient.
     for (MetaGrid *g : {smDBGridAgenda, smDBGridVentas}) quitaFiltro(*g->model());

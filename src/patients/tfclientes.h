@@ -118,6 +118,9 @@ private:
     void paginaCambiada(int index);
     void btCfgClick();
     bool grabaDatosMemo();
+    /// For a new patient who may already be on file (same tax id, or same name and birth
+    /// date): asks whether to store it anyway naming the other record. True to go on.
+    bool confirmaDuplicado();
     void cargaAgenda();
     void cargaVentas();
     int idPaciente() const;

@@ -28,6 +28,8 @@ void instalaReglasCompras(TDatos &datos)
         reglaCuenta(f, text, [ds] { return ds->field(QStringLiteral("PAIS")).asString(); });
     });
     d->ZProve->onChange(QStringLiteral("PAIS"), pais);
+    d->ZProve->onSetText(QStringLiteral("CIF"), reglaIdFiscal);
+    contacto(d->ZProve);
 
     d->ZOtros->onNewRecord = [](Dataset &ds) { ds.field(QStringLiteral("PAIS")).setValue(paisEmpresa()); };
     d->ZOtros->beforePost = [](Dataset &ds) {
@@ -35,6 +37,8 @@ void instalaReglasCompras(TDatos &datos)
         if (ds.state() == DsState::Insert) ponId(ds, QStringLiteral("CONTADOR"));
     };
     d->ZOtros->onChange(QStringLiteral("PAIS"), pais);
+    d->ZOtros->onSetText(QStringLiteral("CIF"), reglaIdFiscal);
+    contacto(d->ZOtros);
 
     // ---- products
     d->ZArt->onNewRecord = [](Dataset &ds) {

@@ -315,7 +315,9 @@ bool TFOtros::copiaFuncion()
     for (int i = 0; i < 2; ++i) {
         const int valor = Funcion->item(i)->checkState() == Qt::Checked ? 1 : 0;
         Field f = m_otros->field(campos[i]);
-        if (!f.isNull() && f.asInteger() == valor) continue;
+        // An empty flag reads as unchecked: writing a 0 over it would make an untouched contact
+        // look changed and ask to be stored on the way out.
+        if (f.asInteger() == valor) continue;
         if (!m_otros->isEditing() && !m_otros->edit()) {
             cargaFuncion();
             return false;

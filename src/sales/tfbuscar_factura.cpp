@@ -22,9 +22,9 @@ TFBuscarFactura::TFBuscarFactura(QWidget *parent) : TFBuscar(QStringLiteral("FBu
 
     cbFechas = new QComboBox(pnCriterios);
     cbFechas->setObjectName(QStringLiteral("cbFechas"));
-    cbFechas->addItems({QStringLiteral("Todas"), QStringLiteral("Hoy"), QStringLiteral("Esta Semana"),
-                        QStringLiteral("Este Mes"), QStringLiteral("Último Mes"), QStringLiteral("Este Año"),
-                        QStringLiteral("Entre")});
+    cbFechas->addItems({QStringLiteral("5620"), QStringLiteral("218"), QStringLiteral("5621"),
+                        QStringLiteral("5622"), QStringLiteral("5623"), QStringLiteral("5624"),
+                        QStringLiteral("5625")});
     auto fecha = [this](const char *name) {
         auto *e = new QDateEdit(QDate::currentDate(), pnCriterios);
         e->setObjectName(QLatin1String(name));

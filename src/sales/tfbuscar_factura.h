@@ -23,7 +23,7 @@ public:
     static QString condicionFactura(int fechas, const QDate &desde, const QDate &hasta, int origen, int serie);
 
     /// The date selector changed: relative ranges fill the dates; the dates are editable for
-    /// every entry but "Todas".
+    /// every entry but the first ("all").
     void cbFechasChange();
     /// Search: builds the condition from the criteria and reloads.
     void btBuscaClick();

@@ -8,6 +8,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "frontera.h"
+#include "idioma.h"
 #include "informe_error.h"
 #include "instancia.h"
 #include "mensajesqt.h"
@@ -118,6 +119,7 @@ int ejecuta(QApplication &app, const QElapsedTimer &reloj)
     //    data: the main window says why and keeps the data actions disabled.
     TDatos datos(instalaReglasSubsistemas);
     const QString motivo = conectaDatos(datos, cfg);
+    instalaTraduccionesDelPrograma();
     if (traza()) imprime(QStringLiteral("fase datos %1").arg(reloj.elapsed()));
 
     // SIGTERM and SIGINT close the windows and the database; the Firebird client library put

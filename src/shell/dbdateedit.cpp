@@ -174,7 +174,7 @@ bool DBDateEdit::store()
             QString typed = displayText();
             typed.remove(QLatin1Char('_'));
             const QString label = def.label.isEmpty() ? def.name : def.label;
-            mensaje(QStringLiteral("'%1' is not a valid date for %2").arg(typed.trimmed(), label));
+            mensaje(buscaTraduccion(QStringLiteral("5602")).arg(typed.trimmed(), label));
         } else if (Dataset::requiredMessage) {
             Dataset::requiredMessage(def);
         } else {

@@ -1,6 +1,7 @@
 #include "dbedit.h"
 
 #include "validadores.h"
+#include "data/formato.h"
 
 #include <QFocusEvent>
 
@@ -34,7 +35,9 @@ void DBEdit::refresh()
     const Field f = m_link->field();
     const FieldDef &d = f.def();
     const bool isText = d.type == QMetaType::QString || d.type == QMetaType::UnknownType;
-    setMaxLength(isText && !d.isBlob && d.size > 0 ? d.size : 32767);
+    const QString mascara = mascaraEntrada(d);
+    if (inputMask() != mascara) setInputMask(mascara);
+    if (mascara.isEmpty()) setMaxLength(isText && !d.isBlob && d.size > 0 ? d.size : 32767);
     const bool number = d.type == QMetaType::Double || d.type == QMetaType::Float ||
                         d.type == QMetaType::Int || d.type == QMetaType::LongLong ||
                         d.type == QMetaType::Short;

@@ -2,6 +2,7 @@
 
 #include "formplacement.h"
 #include "frontera.h"
+#include "teclado.h"
 #include "traduce.h"
 
 #include <QFrame>
@@ -59,6 +60,8 @@ void TFDlg::setVisible(bool visible)
         }
     }
     QDialog::setVisible(visible);
+    // The buttons are made before the content: Tab would reach them first otherwise.
+    if (visible) ordenaTabulacionAlMostrar(this);
 }
 
 void TFDlg::done(int r)

@@ -28,10 +28,9 @@ TFFechas::TFFechas(QWidget *parent) : TFDlg(parent)
 
     cbFechas = new QComboBox(JvPanel1);
     cbFechas->setObjectName(QStringLiteral("cbFechas"));
-    // Items 0 and 1 are text identifiers; the others have none of their own.
-    cbFechas->addItems({QStringLiteral("343"), QStringLiteral("218"), QStringLiteral("Esta Semana"),
-                        QStringLiteral("Este Mes"), QStringLiteral("Último Mes"), QStringLiteral("Este Año"),
-                        QStringLiteral("Entre")});
+    cbFechas->addItems({QStringLiteral("343"), QStringLiteral("218"), QStringLiteral("5621"),
+                        QStringLiteral("5622"), QStringLiteral("5623"), QStringLiteral("5624"),
+                        QStringLiteral("5625")});
     FDesdeV = fecha("FDesdeV", JvPanel1);
     FHastaV = fecha("FHastaV", JvPanel1);
 

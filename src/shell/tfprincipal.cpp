@@ -49,6 +49,13 @@ FabricaVentana fabricaVentana(const QString &clase)
     return registro().value(clase);
 }
 
+QStringList ventanasRegistradas()
+{
+    QStringList l = registro().keys();
+    l.sort();
+    return l;
+}
+
 void barraProgreso(int pos, int max)
 {
     if (g_principal) g_principal->progreso(pos, max);

@@ -8,6 +8,7 @@
 // again by their object name, the class name without its first letter ("FBscClientes").
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -26,6 +27,8 @@ using FabricaVentana = std::function<QWidget *(QWidget *parent)>;
 void registraVentana(const QString &clase, FabricaVentana fabrica);
 /// The factory of a class, or an empty function when no window of that class exists yet.
 FabricaVentana fabricaVentana(const QString &clase);
+/// The classes registered so far, sorted (tests walk every window through it).
+QStringList ventanasRegistradas();
 
 /// Drives the progress bar of the status line: the bar shows pos of max; max <= 0 returns the
 /// panel to text. Pending paint events are processed (user input is not, so a click cannot

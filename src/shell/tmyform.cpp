@@ -7,6 +7,7 @@
 #include "dblink.h"
 #include "formplacement.h"
 #include "frontera.h"
+#include "teclado.h"
 #include "traduce.h"
 
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTime>
 #include <QVBoxLayout>
 
 TMyForm::TMyForm(QWidget *parent) : QDialog(parent)
@@ -42,8 +44,12 @@ TMyForm::TMyForm(QWidget *parent) : QDialog(parent)
     // first try to store that text and keep the focus there.
     btNo->setFocusPolicy(Qt::NoFocus);
 
+    lbEstado = new QLabel(Panel1);
+    lbEstado->setObjectName(QStringLiteral("lbEstado"));
+    lbEstado->setStyleSheet(QStringLiteral("QLabel { color: #2e6b30; }"));
     auto *bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(lbEstado);
     bar->addStretch();
     bar->addWidget(btNuevo);
     bar->addWidget(btOk);
@@ -57,10 +63,17 @@ TMyForm::TMyForm(QWidget *parent) : QDialog(parent)
     FormStorage = new FormPlacement(this);
 
     // A failure inside a button is shown and the window stays as it was, with what was typed.
-    connect(btOk, &QPushButton::clicked, this, [this] { protegido([this] { btOkClick(); }); });
+    connect(btOk, &QPushButton::clicked, this, [this] {
+        const bool editando = m_source && m_source->isEditing();
+        protegido([this] { btOkClick(); });
+        // Said in the window itself: the buttons changing is easy to miss.
+        if (editando && m_source && !m_source->isEditing())
+            lbEstado->setText(buscaTraduccion(5636).arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
+    });
     connect(btNo, &QPushButton::clicked, this, [this] { protegido([this] { pulsaNo(); }); });
     connect(btNuevo, &QPushButton::clicked, this, [this] { protegido([this] { btNuevoClick(); }); });
     connect(btFin, &QPushButton::clicked, this, [this] { protegido([this] { btFinClick(); }); });
+    instalaTecladoFicha(this);
 }
 
 TMyForm::~TMyForm() = default;
@@ -91,6 +104,7 @@ void TMyForm::actualizaBotones()
 {
     if (!m_source) return;
     const bool browsing = !m_source->isEditing();
+    if (!browsing) lbEstado->clear();
     const bool fin = browsing && m_mostrarFin;
     btFin->setVisible(fin);
     btNuevo->setVisible(browsing && m_mostrarNuevo);
@@ -139,6 +153,7 @@ void TMyForm::setVisible(bool visible)
 {
     if (visible && !isVisible()) formShow();
     QDialog::setVisible(visible);
+    if (visible) ordenaTabulacionAlMostrar(this);
 }
 
 bool TMyForm::actualizaRegistro()

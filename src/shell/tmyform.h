@@ -7,6 +7,7 @@
 
 class Dataset;
 class FormPlacement;
+class QLabel;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -47,6 +48,8 @@ public:
     QPushButton *btNo;
     QPushButton *btFin;
     QPushButton *btNuevo;
+    /// The window's status line, left of the buttons: says when the record was stored.
+    QLabel *lbEstado;
     FormPlacement *FormStorage;
 
 protected:

@@ -3,12 +3,14 @@
 #include "data/traduccion.h"
 #include "dbcombobox.h"
 #include "dblookupcombo.h"
+#include "teclado.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFontComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -110,6 +112,8 @@ void visit(QObject *o)
         dbc->refresh();
         return;
     }
+    // A font list holds font names, and choosing its first entry would change the text's font.
+    if (qobject_cast<QFontComboBox *>(w)) return;
     if (auto *cb = qobject_cast<QComboBox *>(w)) {
         translateCombo(cb, true);
         return;
@@ -150,4 +154,6 @@ void traduce(QWidget *w)
     if (!w) return;
     w->setWindowTitle(tr1(w->windowTitle()));
     visitChildren(w);
+    // The tool tips are final now: the shortcuts go into them in the window's language.
+    muestraAtajos(w);
 }

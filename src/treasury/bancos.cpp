@@ -88,3 +88,96 @@ QString calcNif(const QString &texto)
     const qulonglong n = t.toULongLong();
     return QString(QLatin1Char(letras[n % 23]));
 }
+
+namespace {
+
+const char kLetrasDni[] = "TRWAGMYFPDXBNJZSQVHLCKE";
+
+bool soloDigitos(QStringView s)
+{
+    if (s.isEmpty()) return false;
+    for (const QChar c : s)
+        if (!EsNumerico(c)) return false;
+    return true;
+}
+
+QChar letraDni(QStringView digitos)
+{
+    qulonglong n = 0;
+    for (const QChar c : digitos)
+        n = n * 10 + (c.unicode() - '0');
+    return QLatin1Char(kLetrasDni[n % 23]);
+}
+
+} // namespace
+
+ComprobacionIdFiscal compruebaIdFiscal(const QString &texto)
+{
+    ComprobacionIdFiscal r;
+    QString s;
+    s.reserve(texto.size());
+    for (const QChar c : texto)
+        if (!c.isSpace() && c != QLatin1Char('.') && c != QLatin1Char('-')) s.append(c.toUpper());
+    if (s.size() > 9 && s.startsWith(QLatin1String("ES"))) s.remove(0, 2);
+    r.normalizado = s;
+    if (s.isEmpty()) return r;
+    r.tipo = TipoIdFiscal::Otro;
+    const QChar ultimo = s.back();
+    const QStringView cuerpo = QStringView(s).chopped(1);
+
+    // DNI: digits and a letter; K, L and M ids take the DNI letter of their seven digits.
+    if (s.size() >= 2 && s.size() <= 9 && EsAlfanumerico(ultimo) && soloDigitos(cuerpo)) {
+        r.tipo = TipoIdFiscal::Dni;
+        const QChar letra = letraDni(cuerpo);
+        r.valido = letra == ultimo;
+        if (!r.valido) r.esperado = letra;
+        return r;
+    }
+    if (s.size() != 9 || !soloDigitos(cuerpo.mid(1))) return r;
+    const QChar primero = s.front();
+    if (QStringLiteral("KLM").contains(primero) && EsAlfanumerico(ultimo)) {
+        r.tipo = TipoIdFiscal::Dni;
+        const QChar letra = letraDni(cuerpo.mid(1));
+        r.valido = letra == ultimo;
+        if (!r.valido) r.esperado = letra;
+        return r;
+    }
+    // NIE: X, Y, Z stand for 0, 1, 2 in front of the seven digits.
+    if (QStringLiteral("XYZ").contains(primero) && EsAlfanumerico(ultimo)) {
+        r.tipo = TipoIdFiscal::Nie;
+        const QString digitos = QString::number(primero.unicode() - 'X') + cuerpo.mid(1).toString();
+        const QChar letra = letraDni(digitos);
+        r.valido = letra == ultimo;
+        if (!r.valido) r.esperado = letra;
+        return r;
+    }
+    // CIF: the seven digits give one control value, written as a digit or as a letter of
+    // "JABCDEFGHI" depending on the kind of organisation.
+    if (QStringLiteral("ABCDEFGHJNPQRSUVW").contains(primero)) {
+        r.tipo = TipoIdFiscal::Cif;
+        int suma = 0;
+        for (int i = 0; i < 7; ++i) {
+            const int d = cuerpo.at(1 + i).unicode() - '0';
+            if (i % 2 == 0) {
+                const int doble = 2 * d;
+                suma += doble / 10 + doble % 10;
+            } else {
+                suma += d;
+            }
+        }
+        const int control = (10 - suma % 10) % 10;
+        const QChar digito = QLatin1Char(char('0' + control));
+        const QChar letra = QLatin1Char("JABCDEFGHI"[control]);
+        const bool soloLetra = QStringLiteral("PQRSNW").contains(primero);
+        const bool soloDigito = QStringLiteral("ABEH").contains(primero);
+        if (soloLetra)
+            r.valido = ultimo == letra;
+        else if (soloDigito)
+            r.valido = ultimo == digito;
+        else
+            r.valido = ultimo == letra || ultimo == digito;
+        if (!r.valido) r.esperado = soloLetra ? QString(letra) : QString(digito);
+        return r;
+    }
+    return r;
+}

@@ -31,3 +31,29 @@ QString Generar_IBAN(const QString &pais, const QString &cuenta);
 /// "TRWAGMYFPDXBNJZSQVHLCKE" when the trimmed text is an unsigned decimal number n, else empty
 /// text (texts with letters, such as a complete DNI or an NIE, get no letter).
 QString calcNif(const QString &texto);
+
+/// What a typed Spanish tax id is, as far as its shape tells.
+enum class TipoIdFiscal {
+    Vacio, ///< nothing typed
+    Dni,   ///< national identity number: 1 to 8 digits and a check letter (also K, L, M + 7 digits)
+    Nie,   ///< foreigner's number: X, Y or Z, 7 digits and a check letter
+    Cif,   ///< company: a letter of the organisation kind, 7 digits and a check digit or letter
+    Otro   ///< any other text (a foreign id): nothing to check
+};
+
+struct ComprobacionIdFiscal
+{
+    TipoIdFiscal tipo = TipoIdFiscal::Vacio;
+    /// The check character agrees (always true for Vacio and Otro).
+    bool valido = true;
+    /// The check character the id should end with, when it does not.
+    QString esperado;
+    /// The id as checked: upper case, without blanks, dots and hyphens, without a leading "ES".
+    QString normalizado;
+};
+
+/// Checks the control character of a Spanish DNI, NIE or company CIF. Blanks, dots and hyphens
+/// are ignored, and so is the "ES" of an intra-community VAT number. A CIF of a kind that must
+/// end in a letter (P, Q, R, S, N, W) or in a digit (A, B, E, H) is checked for that form; the
+/// others may end in either.
+ComprobacionIdFiscal compruebaIdFiscal(const QString &texto);

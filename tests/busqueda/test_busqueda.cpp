@@ -16,6 +16,7 @@
 #include "testkit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -235,6 +236,108 @@ private slots:
         QVERIFY(w->buscaTexto(true));
         QTest::keyClick(w->Search, Qt::Key_X);
         QVERIFY(!w->Siguiente->isVisibleTo(w.get()));
+    }
+
+    // Find ignores case and accents in every mode, and says so when nothing matched.
+    void findIgnoresAccents_data()
+    {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("begins") << int(kBuscaInicio) << QStringLiteral("lopez") << QStringLiteral("6");
+        QTest::newRow("whole") << int(kBuscaCompleto) << QStringLiteral("pena alvarez, jose") << QStringLiteral("7");
+        QTest::newRow("contains") << int(kBuscaContiene) << QStringLiteral("garcia") << QStringLiteral("6");
+        QTest::newRow("contains, ñ typed plain") << int(kBuscaContiene) << QStringLiteral("pena") << QStringLiteral("7");
+    }
+    void findIgnoresAccents()
+    {
+        QFETCH(int, modo);
+        QFETCH(QString, texto);
+        QFETCH(QString, id);
+        TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml"));
+        paciente(6, QStringLiteral("LÓPEZ GARCÍA, INÉS"));
+        paciente(7, QStringLiteral("PEÑA ÁLVAREZ, JOSÉ"));
+        std::unique_ptr<TFBscClientes> w(abre<TFBscClientes>());
+        w->modelo()->sortBy(QStringLiteral("ID"), true);
+        w->cbMode->setCurrentIndex(modo);
+        w->Search->setText(texto);
+        QVERIFY(w->buscaTexto(true));
+        QCOMPARE(actual(*w, "ID"), id);
+        QVERIFY(!w->lbSinResultado->isVisibleTo(w.get()));
+
+        // Nothing found: the box and a line under it say so until the text is edited.
+        w->Search->setText(texto + QStringLiteral("zz"));
+        QVERIFY(!w->buscaTexto(true));
+        QVERIFY(w->lbSinResultado->isVisibleTo(w.get()));
+        QVERIFY(w->lbSinResultado->text().contains(texto + QStringLiteral("zz")));
+        QVERIFY(!w->Search->styleSheet().isEmpty());
+        QTest::keyClick(w->Search, Qt::Key_Backspace);
+        QVERIFY(!w->lbSinResultado->isVisibleTo(w.get()));
+        QVERIFY(w->Search->styleSheet().isEmpty());
+    }
+
+    // Every list shows its row count; while a filter is on, the filter in words and a button
+    // that removes it. The filter panel's summary is words, never SQL.
+    void filterMarkerAndCount()
+    {
+        TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml"));
+        const QVector<TFiltroDinamico::Fila> filtro{{QStringLiteral("NOMBRE"), kTextoEmpieza, QStringLiteral("mar"), {}}};
+        db().exec(QStringLiteral("INSERT INTO FILTRO (ID, GRID, POR_DEFECTO, TABLA) VALUES (9001, 100, 1, ?)"),
+                  {TFiltroDinamico::serializa(filtro)});
+        paciente(6, QStringLiteral("MÁRQUEZ ROS, EVA"));
+        std::unique_ptr<TFBscClientes> w(abre<TFBscClientes>());
+        // The stored filter compares as find does: "mar" takes Mariana and Márquez.
+        QCOMPARE(w->ZBusca()->recordCount(), 2);
+        QCOMPARE(w->lbFilas->text(), buscaTraduccion(5606).arg(2));
+        QVERIFY(w->lbFiltroActivo->isVisibleTo(w.get()));
+        QVERIFY(w->btQuitaFiltro->isVisibleTo(w.get()));
+        const QString linea = w->jvFiltro->filtro().lineas().first().texto;
+        QVERIFY(w->lbFiltroActivo->text().contains(linea));
+        QVERIFY(linea.contains(QStringLiteral("mar")));
+        QVERIFY(!w->jvFiltro->Memo1->toPlainText().contains(QStringLiteral("LIKE")));
+        QVERIFY(w->jvFiltro->Memo1->toPlainText().contains(linea));
+
+        // One click: no filter, every row, no marker.
+        QTest::mouseClick(w->btQuitaFiltro, Qt::LeftButton);
+        QCOMPARE(w->condicion(), QString());
+        QCOMPARE(w->ZBusca()->recordCount(), 6);
+        QCOMPARE(w->lbFilas->text(), buscaTraduccion(5606).arg(6));
+        QVERIFY(!w->lbFiltroActivo->isVisibleTo(w.get()));
+        QVERIFY(!w->btQuitaFiltro->isVisibleTo(w.get()));
+
+        // A value typed in the grid's filter bar is a filter too.
+        const int nombre = columnaDeCampo(*w->modelo(), QStringLiteral("NOMBRE"));
+        w->modelo()->setColumnFilter(nombre, QStringLiteral("ped"));
+        QCOMPARE(w->lbFilas->text(), buscaTraduccion(5607).arg(1));
+        QVERIFY(w->lbFiltroActivo->isVisibleTo(w.get()));
+        QVERIFY(w->lbFiltroActivo->text().contains(QStringLiteral("ped")));
+        w->quitaFiltros();
+        QCOMPARE(w->ZBusca()->recordCount(), 6);
+        QVERIFY(!w->lbFiltroActivo->isVisibleTo(w.get()));
+    }
+
+    // The extended search's prompt takes the focus in its value box, and the database compares
+    // without case or accents.
+    void extendedSearchIgnoresAccents()
+    {
+        paciente(6, QStringLiteral("LÓPEZ GARCÍA, INÉS"));
+        std::unique_ptr<TFBscClientes> w(abre<TFBscClientes>());
+        const TFiltroDinamico &f = w->jvFiltro->filtro();
+        const int i = f.indiceCampo(QStringLiteral("NOMBRE"));
+        QVERIFY(i >= 0);
+        bool visto = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(qobject_cast<TFNewFilter *>(QApplication::activeModalWidget()));
+            auto *d = qobject_cast<TFNewFilter *>(QApplication::activeModalWidget());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->eValor));
+            QTest::keyClicks(d->eValor, QStringLiteral("lopez garcia, ines"));
+            visto = true;
+            d->accept();
+        });
+        QVERIFY(w->jvFiltro->busquedaRapida(f.campos().at(i).idCampo, QStringLiteral("Nombre")));
+        QVERIFY(visto);
+        QCOMPARE(w->ZBusca()->recordCount(), 1);
+        QCOMPARE(actual(*w, "ID"), QStringLiteral("6"));
     }
 
     void findTakesQuotesAndWildcardsLiterally_data()

@@ -3,6 +3,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "patients/lib01_clientes.h"
+#include "purchasing/lib01_compras.h"
 #include "sales/lib01_ventas.h"
 #include "testkit.h"
 
@@ -111,6 +112,91 @@ private slots:
         QCOMPARE(m_sink->last(), message);
         QCOMPARE(cli()->state(), DsState::Insert);
         QCOMPARE(one(QStringLiteral("SELECT HISTORIA FROM EMPRESA")).toInt(), hist); // refused before numbering
+    }
+
+    // A typed tax id, e-mail or phone that does not look right is a question at the field, not a
+    // silent store: yes keeps it as typed (foreign ids exist), no leaves the field as it was.
+    void doubtfulContactDataAsks_data()
+    {
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("guardado"); // what a plausible text, or a yes, stores
+        QTest::addColumn<bool>("pregunta");
+        QTest::newRow("patient, wrong DNI letter") << "ZCli" << "CIF" << "12345678A" << "12345678A" << true;
+        QTest::newRow("patient, bare DNI number") << "ZCli" << "CIF" << "12345678" << "12345678Z" << false;
+        QTest::newRow("patient, NIE") << "ZCli" << "CIF" << "X1234567L" << "X1234567L" << false;
+        QTest::newRow("patient, wrong NIE letter") << "ZCli" << "CIF" << "Y1234567A" << "Y1234567A" << true;
+        QTest::newRow("supplier, wrong CIF digit") << "ZProve" << "CIF" << "B12345678" << "B12345678" << true;
+        QTest::newRow("supplier, CIF") << "ZProve" << "CIF" << "B12345674" << "B12345674" << false;
+        QTest::newRow("contact, foreign id") << "ZOtros" << "CIF" << "DE123456789" << "DE123456789" << false;
+        QTest::newRow("patient, e-mail without domain") << "ZCli" << "EMAIL" << "ana@clinica" << "ana@clinica" << true;
+        QTest::newRow("patient, e-mail") << "ZCli" << "EMAIL" << "ana@clinica.es" << "ana@clinica.es" << false;
+        QTest::newRow("patient, short mobile") << "ZCli" << "MOVIL" << "600 12" << "600 12" << true;
+        QTest::newRow("supplier, phone") << "ZProve" << "TELEFONOS" << "91 123 45 67" << "91 123 45 67" << false;
+        QTest::newRow("contact, fax with letters") << "ZOtros" << "FAX" << "91 FAX" << "91 FAX" << true;
+    }
+    void doubtfulContactDataAsks()
+    {
+        QFETCH(QString, tabla);
+        QFETCH(QString, campo);
+        QFETCH(QString, texto);
+        QFETCH(QString, guardado);
+        QFETCH(bool, pregunta);
+        QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml")));
+        Dataset *ds = tabla == QLatin1String("ZCli") ? m_datos->ZCli : tabla == QLatin1String("ZProve") ? m_datos->ZProve : m_datos->ZOtros;
+        if (ds == m_datos->ZCli)
+            nuevoCli();
+        else if (ds == m_datos->ZProve)
+            nuevoProve();
+        else
+            nuevoOtros();
+        Field f = ds->field(campo);
+        m_sink->clear();
+        m_sink->confirmAnswers = {false};
+        if (pregunta) {
+            QVERIFY_THROWS_EXCEPTION(Abort, f.setText(texto));
+            QCOMPARE(m_sink->shown.size(), size_t(1));
+            QCOMPARE(m_sink->shown.front().kind, QStringLiteral("confirm"));
+            QVERIFY2(m_sink->last().contains(texto), qPrintable(m_sink->last()));
+            QVERIFY(f.isNull());
+            m_sink->confirmAnswers = {true};
+        }
+        f.setText(texto);
+        QCOMPARE(f.asString(), guardado);
+        QCOMPARE(m_sink->shown.size(), size_t(pregunta ? 2 : 0));
+        ds->cancel();
+    }
+
+    // The possible-duplicate look-up: the tax id as typed with dots, blanks or hyphens, or the
+    // name and birth date without case or accents; never the patient itself nor an insurer.
+    void possibleDuplicatePatient()
+    {
+        const auto guarda = [this](const char *ape, const char *nom, const QDate &nac, const char *cif, int seguro) {
+            seguro ? nuevoSeg() : nuevoCli();
+            cli()->field(QStringLiteral("APE")).setText(QString::fromUtf8(ape));
+            cli()->field(QStringLiteral("NOM")).setText(QString::fromUtf8(nom));
+            if (seguro) cli()->field(QStringLiteral("NOMBRE")).setText(QString::fromUtf8(ape));
+            if (nac.isValid()) cli()->field(QStringLiteral("FECHANAC")).setValue(nac);
+            cli()->field(QStringLiteral("CIF")).setValue(QString::fromUtf8(cif));
+            if (!cli()->post()) return 0;
+            return cli()->field(QStringLiteral("ID")).asInteger();
+        };
+        const QDate nac(1975, 3, 9);
+        const int pac = guarda("NÚÑEZ GIL", "JOSÉ", nac, "12345678Z", 0);
+        const int seg = guarda("MUTUA SUR", "", QDate(), "A58818501", 1);
+        QVERIFY(pac > 0 && seg > 0);
+        PosibleDuplicado d = buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("12.345.678-z"));
+        QCOMPARE(d.id, pac);
+        QVERIFY(d.porCif);
+        d = buscaDuplicadoPaciente(QStringLiteral("jose"), QStringLiteral("nunez gil"), nac, QString());
+        QCOMPARE(d.id, pac);
+        QVERIFY(!d.porCif);
+        QCOMPARE(d.fechaNac, nac);
+        QCOMPARE(buscaDuplicadoPaciente(QStringLiteral("jose"), QStringLiteral("nunez gil"), nac.addDays(1), QString()).id, 0);
+        QCOMPARE(buscaDuplicadoPaciente(QStringLiteral("jose"), QString(), nac, QString()).id, 0);
+        QCOMPARE(buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("12345678Z"), pac).id, 0);
+        QCOMPARE(buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("A58818501")).id, 0);
     }
 
     void insurerKeepsTypedName()

@@ -88,7 +88,7 @@ private slots:
         f.estado(1).desde = QDate(2014, 1, 1);
         f.estado(1).hasta = QDate(2014, 1, 31);
         QCOMPARE(f.generaCondicion(),
-                 QStringLiteral("NOMBRE LIKE ('%ANA%')  AND FECHA BETWEEN '01/01/2014' AND '01/31/2014' "));
+                 QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('%ANA%')  AND FECHA BETWEEN '01/01/2014' AND '01/31/2014' "));
         QCOMPARE(f.tabla().size(), 2);
         QCOMPARE(f.tabla().at(1), (Fila{QStringLiteral("FECHA"), 6, QStringLiteral("01/01/2014"),
                                         QStringLiteral("01/31/2014")}));
@@ -122,21 +122,21 @@ private slots:
         QTest::newRow("yes/no second entry") << 4 << 2 << ""
                                              << "ACTIVO = 0";
         QTest::newRow("begins") << 0 << 1 << "Ana"
-                                << "NOMBRE LIKE ('Ana%') ";
+                                << "NOMBRE COLLATE UNICODE_CI_AI LIKE ('Ana%') ";
         QTest::newRow("ends") << 0 << 3 << "ez"
-                              << "NOMBRE LIKE ('%ez') ";
+                              << "NOMBRE COLLATE UNICODE_CI_AI LIKE ('%ez') ";
         QTest::newRow("equal quote") << 0 << 4 << "O'Brien"
-                                     << "NOMBRE = 'O''Brien' ";
+                                     << "NOMBRE COLLATE UNICODE_CI_AI = 'O''Brien' ";
         QTest::newRow("different") << 0 << 5 << "x"
-                                   << "NOMBRE <> 'x' ";
+                                   << "NOMBRE COLLATE UNICODE_CI_AI <> 'x' ";
         QTest::newRow("percent literal") << 0 << 2 << "50%"
-                                         << "NOMBRE LIKE ('%50\\%%') ESCAPE '\\' ";
+                                         << "NOMBRE COLLATE UNICODE_CI_AI LIKE ('%50\\%%') ESCAPE '\\' ";
         QTest::newRow("text empty") << 0 << 2 << ""
                                     << "";
         QTest::newRow("special field") << 5 << 1 << "Ana"
                                        << "EXISTS (SELECT * FROM VINTCLI WHERE VEXPEDIENTES.id = "
                                           "VINTCLI.EXPEDIENTES AND VINTCLI.NOMBRE  "
-                                          "LIKE ('Ana%') )";
+                                          "COLLATE UNICODE_CI_AI LIKE ('Ana%') )";
         QTest::newRow("timestamp takes the whole last day")
             << 6 << 1 << ""
             << "F_INICIO BETWEEN '03/15/2026' AND '03/15/2026 23:59:59.9999' ";
@@ -177,16 +177,16 @@ private slots:
         f.estado(2).texto = QStringLiteral("18");
         f.cambiaOperador(4, 1);
         const QString todas = f.generaCondicion();
-        QCOMPARE(todas, QStringLiteral("NOMBRE LIKE ('A%')  AND EDAD > 18 AND ACTIVO = 1"));
+        QCOMPARE(todas, QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('A%')  AND EDAD > 18 AND ACTIVO = 1"));
 
         f.marcaLinea(1, false);
-        QCOMPARE(f.condicionMarcada(), QStringLiteral("NOMBRE LIKE ('A%')  AND ACTIVO = 1"));
+        QCOMPARE(f.condicionMarcada(), QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('A%')  AND ACTIVO = 1"));
         // The next Apply brings every line back checked.
         QCOMPARE(f.generaCondicion(), todas);
 
         f.borraLinea(1);
         QCOMPARE(f.lineas().size(), 2);
-        QCOMPARE(f.condicionMarcada(), QStringLiteral("NOMBRE LIKE ('A%')  AND ACTIVO = 1"));
+        QCOMPARE(f.condicionMarcada(), QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('A%')  AND ACTIVO = 1"));
         QCOMPARE(f.generaCondicion(), todas);
 
         QCOMPARE(f.limpiaCondiciones(), QString());
@@ -205,12 +205,12 @@ private slots:
         f.cambiaOperador(4, 2);
         f.generaCondicion();
         QCOMPARE(f.fijaCondicion(1, QStringLiteral("Pérez")),
-                 QStringLiteral("NOMBRE = 'Pérez'  AND ACTIVO = 0"));
+                 QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI = 'Pérez'  AND ACTIVO = 0"));
         QCOMPARE(f.fijaCondicion(3, QStringLiteral("7")),
-                 QStringLiteral("NOMBRE = 'Pérez'  AND EDAD = 7 AND ACTIVO = 0"));
+                 QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI = 'Pérez'  AND EDAD = 7 AND ACTIVO = 0"));
         QCOMPARE(
             f.fijaCondicion(2, QStringLiteral("02/01/2014"), QStringLiteral("02/03/2014")),
-            QStringLiteral("NOMBRE = 'Pérez'  AND FECHA BETWEEN '02/01/2014' AND '02/03/2014'  AND EDAD = 7 "
+            QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI = 'Pérez'  AND FECHA BETWEEN '02/01/2014' AND '02/03/2014'  AND EDAD = 7 "
                            "AND ACTIVO = 0"));
         // A yes/no field has no input: the condition is only regenerated; unknown fields do nothing.
         const QString antes = f.condicionMarcada();
@@ -444,7 +444,7 @@ private slots:
                   {kGridClientes});
         TFiltroDinamico f;
         camposClientes(f);
-        const QString esperada = QStringLiteral("NOMBRE = 'O''Brien'  AND ACTIVO = 1");
+        const QString esperada = QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI = 'O''Brien'  AND ACTIVO = 1");
         QCOMPARE(f.abreFiltro(kGridClientes, xml.path()), esperada);
         QVERIFY(QFile::remove(file.fileName()));
         TFiltroDinamico g;
@@ -473,6 +473,7 @@ private slots:
         QVERIFY(edad->isEnabled());
         edad->clear();
         m_fx.sink->clear();
+        TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml"));
         QTest::keyClicks(edad, QStringLiteral("1x2"));
         QCOMPARE(edad->text(), QStringLiteral("12"));
         QVERIFY(!m_fx.sink->shown.empty());
@@ -508,15 +509,18 @@ private slots:
         emit cboFecha->activated(0);
 
         QTest::mouseClick(w.btAplicar, Qt::LeftButton);
-        const QString todas = QStringLiteral("EDAD = 12 AND PROVINCIA = 'Álava' ");
+        const QString todas = QStringLiteral("EDAD = 12 AND PROVINCIA COLLATE UNICODE_CI_AI = 'Álava' ");
         QCOMPARE(spy.last().at(0).toString(), todas);
-        QCOMPARE(w.Memo1->toPlainText(), todas);
+        // The summary reads as words, not as the SQL it stands for.
+        QCOMPARE(w.Memo1->toPlainText(), w.filtro().textoMarcado());
+        QVERIFY(w.Memo1->toPlainText().contains(QStringLiteral("Álava")));
+        QVERIFY(!w.Memo1->toPlainText().contains(QStringLiteral("COLLATE")));
         QCOMPARE(w.cblFiltro->count(), 2);
         QCOMPARE(w.cblFiltro->currentRow(), 1);
 
         // Uncheck a line; delete a line; Apply brings both back.
         w.cblFiltro->item(0)->setCheckState(Qt::Unchecked);
-        QCOMPARE(spy.last().at(0).toString(), QStringLiteral("PROVINCIA = 'Álava' "));
+        QCOMPARE(spy.last().at(0).toString(), QStringLiteral("PROVINCIA COLLATE UNICODE_CI_AI = 'Álava' "));
         w.cblFiltro->item(0)->setCheckState(Qt::Checked);
         w.cblFiltro->setCurrentRow(1);
         QTest::mouseClick(w.btDelLine, Qt::LeftButton);
@@ -562,7 +566,7 @@ private slots:
             QTest::mouseClick(d->btOk, Qt::LeftButton);
         });
         QVERIFY(w.busquedaRapida(1, QStringLiteral("&Nombre")));
-        QCOMPARE(spy.last().at(0).toString(), QStringLiteral("NOMBRE = '50%_''' "));
+        QCOMPARE(spy.last().at(0).toString(), QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI = '50%_''' "));
         QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("EDT_NOMBRE"))->text(), QStringLiteral("50%_'"));
         QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("CBO_NOMBRE"))->currentIndex(), int(kTextoIgual));
         QVERIFY(!w.busquedaRapida(999, QStringLiteral("x")));

@@ -6,6 +6,7 @@
 #include "grids/datasetmodel.h"
 #include "grids/tfaux_ventanas.h"
 #include "grids/ui/metagrid.h"
+#include "treasury/bancos.h"
 #include "testkit.h"
 
 #include <QAction>
@@ -127,6 +128,37 @@ private slots:
         w.done(QDialog::Rejected);
     }
 
+    // A bank account is typed through its mask (four, four, two and ten digits, the hyphens put
+    // by the edit) and gives the account's IBAN.
+    void bankAccountIsTypedThroughItsMask()
+    {
+        TFCuentas w;
+        w.resize(600, 360);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Dataset *ds = w.dataset();
+        QVERIFY(ds->locate(QStringLiteral("ID"), 1));
+        QTableView *v = w.smDBGridUI->view();
+        const QModelIndex idx = v->model()->index(ds->recNo(), columna(w, "CUENTA"));
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(idx).center());
+        auto *e = qobject_cast<QLineEdit *>(v->indexWidget(idx));
+        QVERIFY(e);
+        QCOMPARE(e->inputMask(), QStringLiteral("9999-9999-99-9999999999;_"));
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClick(e, Qt::Key_Home);
+        QTest::keyClicks(e, QStringLiteral("0049A1500x05123456789"));
+        QCOMPARE(e->text(), QStringLiteral("0049-1500-05-123456789"));
+        QTest::keyClicks(e, QStringLiteral("0"));
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(ds->field(QStringLiteral("CUENTA")).asString(), QStringLiteral("0049-1500-05-1234567890"));
+        QVERIFY(ds->field(QStringLiteral("IBAN")).asString().endsWith(QStringLiteral("00491500051234567890")));
+        QVERIFY(ibanValido(ds->field(QStringLiteral("IBAN")).asString()));
+        ds->cancel();
+        w.done(QDialog::Rejected);
+    }
+
     void missingDescriptionIsRefusedAndTheRowKept()
     {
         const int antes = db().scalar(QStringLiteral("SELECT COUNT(*) FROM FPAGO")).toInt();
@@ -232,7 +264,7 @@ private slots:
         TFAgente w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.windowTitle(), QStringLiteral("Agente"));
+        QCOMPARE(w.windowTitle(), buscaTraduccion(5013));
         const auto &cols = w.smDBGridUI->model()->columns();
         QCOMPARE(cols.size(), 1);
         QCOMPARE(cols[0].campo, QStringLiteral("DESCRIPCION"));

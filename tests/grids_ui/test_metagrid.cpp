@@ -476,10 +476,19 @@ private slots:
                                               << "Mariana" << true << 0 << false;
         QTest::newRow("begins, accented value") << "gar"
                                                 << "García" << true << 0 << true;
-        QTest::newRow("begins, accent matters") << "jose"
-                                                << "José" << true << 0 << false;
-        QTest::newRow("begins, ñ is a letter") << "n"
-                                               << "Ñandú" << true << 0 << false;
+        // Ignoring case ignores accents too: people type names without them.
+        QTest::newRow("begins, accents ignored") << "jose"
+                                                 << "José" << true << 0 << true;
+        QTest::newRow("begins, ñ typed as n") << "n"
+                                              << "Ñandú" << true << 0 << true;
+        QTest::newRow("begins, accents kept with case") << "jose"
+                                                        << "josé" << false << 0 << false;
+        QTest::newRow("whole, accents ignored") << "lopez garcia, ines"
+                                                << "LÓPEZ GARCÍA, INÉS" << true << 1 << true;
+        QTest::newRow("contains, accents ignored") << "pena"
+                                                   << "PARRA PEÑA, ISABEL" << true << 2 << true;
+        QTest::newRow("contains, accented text, plain value") << "Peña"
+                                                              << "PARRA PENA" << true << 2 << true;
         QTest::newRow("begins, ñ case ignored") << "ñan"
                                                 << "Ñandú" << true << 0 << true;
         QTest::newRow("whole") << "mariana"
@@ -656,7 +665,7 @@ private slots:
         QVERIFY(grid.cargaColumnas(QString::fromLatin1(kForm), true));
         DatasetModel &m = *grid.model();
         TFFields dlg;
-        QCOMPARE(dlg.windowTitle(), QStringLiteral("Selección de Columnas"));
+        QCOMPARE(dlg.windowTitle(), buscaTraduccion(5615));
         QCOMPARE(dlg.btRestablecer->text(), buscaTraduccion(154));
         dlg.cargaDe(m);
         QCOMPARE(dlg.Campos->count(), m.columnCount() - 1); // the leading column is not offered
@@ -681,6 +690,28 @@ private slots:
         QVERIFY(!grid.view()->horizontalHeader()->isSectionHidden(first));
     }
 
+    // A stored width narrower than the title is widened to show the whole title.
+    void columnasMuestranSuTitulo()
+    {
+        db().exec(QStringLiteral("UPDATE USR_COLUMNS SET ANCHO = 12 WHERE ID = 90002 AND USUARIO = ?"), {usuario()});
+        MetaGrid grid;
+        grid.setDataset(m_ds.get());
+        QVERIFY(grid.cargaColumnas(QString::fromLatin1(kForm), true));
+        QHeaderView *h = grid.view()->horizontalHeader();
+        const QFontMetrics fm(h->font());
+        for (int c = 0; c < grid.model()->columnCount(); ++c) {
+            const GridColumn &col = grid.model()->column(c);
+            if (col.fija || h->isSectionHidden(c)) continue;
+            QVERIFY2(h->sectionSize(c) > fm.horizontalAdvance(col.titulo), qPrintable(col.titulo));
+        }
+        QVERIFY(h->sectionSize(columnaDeCampo(*grid.model(), QStringLiteral("NOMBRE"))) > 12);
+        // A title translated after the layout widens its column as well.
+        const int cif = columnaDeCampo(*grid.model(), QStringLiteral("CIF"));
+        grid.model()->setHeaderData(cif, Qt::Horizontal, QStringLiteral("Número de identificación fiscal"));
+        QVERIFY(h->sectionSize(cif) > fm.horizontalAdvance(QStringLiteral("Número de identificación fiscal")));
+        db().exec(QStringLiteral("UPDATE USR_COLUMNS SET ANCHO = 220 WHERE ID = 90002 AND USUARIO = ?"), {usuario()});
+    }
+
     // ------------------------------------------------------------ spreadsheet
 
     void exportacionAHojaDeCalculo()
@@ -697,7 +728,24 @@ private slots:
         QCOMPARE(grid.exportar(), QString());
         QCOMPARE(m_fx.sink->last(), buscaTraduccion(550));
 
+        // Where to save is asked, from the documents folder and the list's title; cancelling
+        // the choice writes nothing.
+        QTemporaryDir destino;
+        QString propuesta;
+        QString respuesta;
+        setEligeRutaXlsx([&](QWidget *, const QString &p) {
+            propuesta = p;
+            return respuesta;
+        });
+        const auto restaura = qScopeGuard([] { setEligeRutaXlsx({}); });
+        grid.setWindowTitle(QStringLiteral("Pacientes: activos"));
+        QCOMPARE(grid.exportar(), QString());
+        QCOMPARE(QFileInfo(propuesta).fileName(), QStringLiteral("Pacientes activos.xlsx"));
+        QVERIFY(QDir().exists(QFileInfo(propuesta).path()));
+        respuesta = destino.filePath(QStringLiteral("lista"));
+
         const QString path = grid.exportar();
+        QCOMPARE(path, destino.filePath(QStringLiteral("lista.xlsx")));
         QVERIFY(QFile::exists(path));
         const QString script = QStringLiteral("import sys, openpyxl, datetime\n"
                                               "ws = openpyxl.load_workbook(sys.argv[1]).active\n"

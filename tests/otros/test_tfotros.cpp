@@ -250,6 +250,24 @@ private slots:
     // A new contact: no link buttons until stored, the name required with everything typed
     // kept, the two check marks stored as typed, the province button only with a country and
     // the reference buttons filling their column.
+    // Opening a contact and closing it without touching anything asks nothing, even when its
+    // kind marks were never set.
+    void cerrarSinCambiosNoPregunta()
+    {
+        const int id = contacto(QStringLiteral("Sin marcas"));
+        db().exec(QStringLiteral("UPDATE OTROS SET ES_OPORTUNIDAD = NULL, ES_CONTACTO = NULL WHERE ID = ?"), {id});
+        QVERIFY(buscaOtros(id));
+        QVERIFY(otros()->edit());
+        TFOtros w;
+        w.show();
+        QVERIFY(!otros()->isModified());
+        fx.sink->clear();
+        w.close();
+        QVERIFY(!w.isVisible());
+        QVERIFY(fx.sink->shown.empty());
+        QVERIFY(enlace(id, QStringLiteral("ES_OPORTUNIDAD")).isNull());
+    }
+
     void nuevoContacto()
     {
         nuevoOtros();

@@ -20,9 +20,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontComboBox>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextCursor>
@@ -228,6 +231,160 @@ private slots:
         QTest::mouseClick(w.btNo, Qt::LeftButton);
     }
 
+    // A new patient who may already be on file: storing asks, naming the other record; no keeps
+    // the new one in the window, yes stores it. By tax id, and by name and birth date with case
+    // and accents ignored; closing the window asks the same.
+    void posibleDuplicadoPregunta()
+    {
+        ponContador(0);
+        nuevoCli();
+        cli()->field(QStringLiteral("APE")).setText(QStringLiteral("CANO PASCUAL"));
+        cli()->field(QStringLiteral("NOM")).setText(QStringLiteral("INÉS"));
+        cli()->field(QStringLiteral("FECHANAC")).setValue(QDate(1980, 5, 17));
+        cli()->field(QStringLiteral("CIF")).setText(QStringLiteral("12345678Z"));
+        QVERIFY(cli()->post());
+        const QString codigo = cli()->field(QStringLiteral("CODIGO")).asString();
+        const QString nombre = cli()->field(QStringLiteral("NOMBRE")).asString();
+        const auto cuantos = [this] {
+            return sql(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE APE = 'CANO PASCUAL'")).toInt();
+        };
+
+        nuevoCli();
+        {
+            TFClientes w;
+            w.show();
+            teclea(w.DBApellidos, QStringLiteral("cano pascual"));
+            teclea(w.DBNombre, QStringLiteral("ines"));
+            teclea(w.dtFecNac, QStringLiteral("17/05/1980"));
+            sal(w.dtFecNac);
+            fx.sink->clear();
+            fx.sink->confirmAnswers = {false};
+            QTest::mouseClick(w.btOk, Qt::LeftButton);
+            QCOMPARE(fx.sink->shown.size(), size_t(1));
+            QCOMPARE(fx.sink->last(), buscaTraduccion(5644).arg(nombre, codigo, QStringLiteral("17/05/1980")));
+            QCOMPARE(cli()->state(), DsState::Insert);
+            QCOMPARE(cuantos(), 1);
+            fx.sink->confirmAnswers = {true};
+            QTest::mouseClick(w.btOk, Qt::LeftButton);
+            QCOMPARE(cli()->state(), DsState::Browse);
+            QCOMPARE(cuantos(), 2);
+        }
+
+        nuevoCli();
+        TFClientes w;
+        w.show();
+        teclea(w.DBApellidos, QStringLiteral("otra persona"));
+        teclea(w.DBDni, QStringLiteral("12.345.678-z"));
+        sal(w.DBDni);
+        fx.sink->clear();
+        fx.sink->confirmAnswers = {true, false}; // store the changes: yes; it may be a duplicate: no
+        w.close();
+        QVERIFY(w.isVisible());
+        QCOMPARE(fx.sink->shown.size(), size_t(2));
+        QCOMPARE(fx.sink->last(), buscaTraduccion(5643).arg(QStringLiteral("12345678Z"), nombre, codigo));
+        QCOMPARE(cli()->state(), DsState::Insert);
+        QTest::mouseClick(w.btNo, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+    }
+
+    // Tab goes through every page as the eye reads it: rows from the top, left to right in a
+    // row. The order is worked out here from where the controls are, not from the window's code.
+    void tabuladorSigueElOrdenVisual()
+    {
+        nuevoCli();
+        TFClientes w;
+        w.resize(900, 650);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto visual = [&w](QWidget *pagina) {
+            QList<QWidget *> ws;
+            for (QWidget *x : pagina->findChildren<QWidget *>()) {
+                if (!(x->focusPolicy() & Qt::TabFocus) || !x->isEnabled() || !x->isVisible()) continue;
+                if (qobject_cast<QTabBar *>(x)) continue;
+                bool dentro = false; // the line edit of a combo box is the combo's
+                for (QWidget *p = x->parentWidget(); p && p != pagina; p = p->parentWidget())
+                    if (p->focusPolicy() & Qt::TabFocus) dentro = true;
+                if (!dentro) ws << x;
+            }
+            std::sort(ws.begin(), ws.end(), [&w](QWidget *a, QWidget *b) {
+                const QPoint pa = a->mapTo(&w, QPoint(0, a->height() / 2));
+                const QPoint pb = b->mapTo(&w, QPoint(0, b->height() / 2));
+                if (qAbs(pa.y() - pb.y()) > 6) return pa.y() < pb.y();
+                return pa.x() < pb.x();
+            });
+            return ws;
+        };
+        const auto recorrido = [](QWidget *primero, int n) {
+            QList<QWidget *> vistos;
+            enfoca(primero);
+            for (int i = 0; i < n; ++i) {
+                QWidget *f = QApplication::focusWidget();
+                while (f && qobject_cast<QComboBox *>(f->parentWidget()))
+                    f = f->parentWidget();
+                vistos << f;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            return vistos;
+        };
+        const auto nombres = [](const QList<QWidget *> &ws) {
+            QStringList n;
+            for (QWidget *x : ws) n << (x ? x->objectName() : QStringLiteral("-"));
+            return n;
+        };
+        QWidget *grupo = w.DBDni->parentWidget();
+        for (QWidget *pagina : {grupo, static_cast<QWidget *>(w.pgDomicilio), static_cast<QWidget *>(w.pgMasDatos)}) {
+            if (pagina != grupo) w.Pag2->setCurrentWidget(pagina);
+            const QList<QWidget *> esperado = visual(pagina);
+            QVERIFY(esperado.size() >= 4);
+            QCOMPARE(nombres(recorrido(esperado.first(), esperado.size())), nombres(esperado));
+        }
+        // The address page as the receptionist reads it.
+        w.Pag2->setCurrentWidget(w.pgDomicilio);
+        QCOMPARE(nombres(recorrido(w.DBDomicilio, 9)),
+                 (QStringList{"DBDomicilio", "DBCdPostal", "DBPoblacion", "JvDBProvincia", "JvDBPais", "DBTelefonos",
+                              "DBMovil", "DBFax", "DBEmail"}));
+        QTest::mouseClick(w.btNo, Qt::LeftButton);
+    }
+
+    // Enter in a field stores it and moves on; Esc cancels the edit (closing a new record's
+    // window), or closes the window when nothing is being edited. A store says so in the window.
+    void tecladoDeLaFicha()
+    {
+        const int id = pacienteGuardado(QStringLiteral("TECLADO"));
+        QVERIFY(buscaCli(id));
+        QVERIFY(cli()->edit());
+        TFClientes w;
+        w.show();
+        teclea(w.DBApellidos, QStringLiteral("enter"));
+        QTest::keyClick(w.DBApellidos, Qt::Key_Return);
+        QCOMPARE(cli()->field(QStringLiteral("APE")).asString(), QStringLiteral("ENTER"));
+        QVERIFY(!w.DBApellidos->hasFocus());
+        QVERIFY(w.btNo->toolTip().contains(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
+
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+        QCOMPARE(cli()->state(), DsState::Browse);
+        QVERIFY(!w.lbEstado->text().isEmpty());
+
+        teclea(w.DBApellidos, QStringLiteral("escape"));
+        QVERIFY(cli()->isEditing());
+        QVERIFY(w.lbEstado->text().isEmpty());
+        QTest::keyClick(w.DBApellidos, Qt::Key_Escape);
+        QCOMPARE(cli()->state(), DsState::Browse);
+        QCOMPARE(cli()->field(QStringLiteral("APE")).asString(), QStringLiteral("ENTER"));
+        QVERIFY(w.isVisible());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+
+        // On a new record Esc drops it and closes.
+        nuevoCli();
+        TFClientes n;
+        n.show();
+        teclea(n.DBApellidos, QStringLiteral("nuevo"));
+        QTest::keyClick(n.DBApellidos, Qt::Key_Escape);
+        QVERIFY(!n.isVisible());
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE APE = 'NUEVO'")).toInt(), 0);
+    }
+
     void codigoPostalRellenaPoblacionYProvincia()
     {
         ponContador(0);
@@ -327,6 +484,28 @@ private slots:
         QTest::mouseClick(w.barraFormato->btNegrita, Qt::LeftButton);
         QVERIFY(w.Editor->textCursor().charFormat().font().bold());
         QCOMPARE(cli()->state(), DsState::Edit);
+        w.btNo->click();
+    }
+
+    // A note opens in the window's normal font: the bar names that font, and what is typed is
+    // written in it, not in whatever font the font list happens to start with.
+    void notasEnLaFuenteNormal()
+    {
+        const int id = pacienteGuardado(QStringLiteral("FUENTE"));
+        QVERIFY(buscaCli(id));
+        QVERIFY(cli()->edit());
+        TFClientes w;
+        w.show();
+        w.PageControl1->setCurrentWidget(w.pgDoc);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString normal = QFontInfo(w.Editor->font()).family();
+        QCOMPARE(w.barraFormato->cbFuente->currentFont().family(), normal);
+        QTest::keyClicks(w.Editor, QStringLiteral("nota"));
+        QTextCursor c = w.Editor->textCursor();
+        c.movePosition(QTextCursor::Start);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        QCOMPARE(QFontInfo(c.charFormat().font()).family(), normal);
+        QCOMPARE(c.charFormat().font().pointSize(), w.Editor->font().pointSize());
         w.btNo->click();
     }
 

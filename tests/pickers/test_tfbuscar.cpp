@@ -355,7 +355,7 @@ private slots:
         w.show();
         QVERIFY(w.ToolBar->isHidden());
         // The defaults: every date, every patient, series A.
-        QCOMPARE(w.cbFechas->currentText(), QStringLiteral("Todas"));
+        QCOMPARE(w.cbFechas->currentText(), buscaTraduccion(5620));
         QVERIFY(!w.FDesdeV->isEnabled());
         QCOMPARE(w.origenElegido(), 0);
         QCOMPARE(columnaDe(w, "NUMDOCU"), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2"),

@@ -39,6 +39,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -408,6 +409,44 @@ private slots:
         QVERIFY(!f.btFin->isHidden());
     }
 
+    // The record-navigation keys the main window lists work in a record window: Ctrl+I and
+    // Ctrl+A move the window's dataset to its first and prior record, storing a pending edit
+    // first; in an edit the same keys keep their editing meaning (select all).
+    void recordWindowNavigationKeys()
+    {
+        abreDatos();
+        for (const char *ape : {"UNO", "DOS", "TRES"}) {
+            nuevoCli();
+            cli()->field(QStringLiteral("APE")).setText(QLatin1String(ape));
+            QVERIFY(cli()->post());
+        }
+        cli()->reopen(QStringLiteral("SELECT * FROM CLIENTES WHERE SEGURO = 0 ORDER BY ID"));
+        cli()->last();
+        TMyForm f;
+        auto *page = new QWidget;
+        auto *ape = new DBEdit(cli(), QStringLiteral("APE"), page);
+        auto *boton = new QPushButton(QStringLiteral("x"), page);
+        auto *lay = new QVBoxLayout(page);
+        lay->addWidget(ape);
+        lay->addWidget(boton);
+        f.PageControl1->addTab(page, QStringLiteral("163"));
+        f.setActiveSource(cli());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+
+        teclea(ape, QStringLiteral("tres bis"));
+        QTest::keyClick(ape, Qt::Key_A, Qt::ControlModifier); // select all, not the prior record
+        QCOMPARE(ape->selectedText(), QStringLiteral("tres bis"));
+        enfoca(boton);
+        m_sink->confirmAnswers = {true};
+        QTest::keyClick(boton, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(cli()->recNo(), 1);
+        QCOMPARE(m_datos->db().scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE APE = 'tres bis'")).toInt(), 1);
+        QTest::keyClick(boton, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(cli()->recNo(), 0);
+        QCOMPARE(ape->text(), QStringLiteral("UNO"));
+    }
+
     void requiredMarksFollowTheMetadata()
     {
         abreDatos();
@@ -577,7 +616,8 @@ private slots:
         QCOMPARE(cli()->field(QStringLiteral("HISTORIA")).asString(), QStringLiteral("0000123"));
         QCOMPARE(hist->text(), QStringLiteral("0000123"));
 
-        // Letters in a number: a message, the text stays, the value does not change.
+        // Letters in a number: a message naming the text, the text stays, the value does not change.
+        TextTable::instance().insert(QStringLiteral("5601"), QStringLiteral("'%1' no es un número válido para %2"));
         m_sink->clear();
         teclea(dto, QStringLiteral("doce"));
         QTest::keyClick(dto, Qt::Key_Return);

@@ -1,5 +1,6 @@
 // The text tables shipped with the installation: they load, they agree with each other, they fit
 // the table the program keeps them in, and they give the installation's own data its captions.
+#include "data/formato.h"
 #include "data/traduccion.h"
 
 #include <QDir>
@@ -138,6 +139,45 @@ private slots:
                  qPrintable(QStringLiteral("only in es: ") + onlyEs.join(QLatin1Char(' '))));
         QVERIFY2(onlyEn.isEmpty(),
                  qPrintable(QStringLiteral("only in en: ") + onlyEn.join(QLatin1Char(' '))));
+    }
+
+    // The table names its language; the typed-value messages of the number and date parser
+    // read in it, with the value and the field's label.
+    void languageAndConversionMessages_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("numero");
+        QTest::newRow("es") << QStringLiteral("es")
+                            << QStringLiteral("'31/02/2020' no es una fecha válida para Fecha de nacimiento")
+                            << QStringLiteral("'1,2,3' no es un número válido para Fecha de nacimiento");
+        QTest::newRow("en") << QStringLiteral("en")
+                            << QStringLiteral("'31/02/2020' is not a valid date for Fecha de nacimiento")
+                            << QStringLiteral("'1,2,3' is not a valid number for Fecha de nacimiento");
+    }
+    void languageAndConversionMessages()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, fecha);
+        QFETCH(QString, numero);
+        TextTable &t = TextTable::instance();
+        QVERIFY(t.load(tablePath(lang)));
+        QCOMPARE(t.idioma(), lang);
+        FieldDef d;
+        d.name = QStringLiteral("FECHANAC");
+        d.label = QStringLiteral("Fecha de nacimiento");
+        const auto mensaje = [&d](const QString &texto) {
+            try {
+                textToValue(d, texto);
+            } catch (const ConversionError &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        };
+        d.type = QMetaType::QDate;
+        QCOMPARE(mensaje(QStringLiteral("31/02/2020")), fecha);
+        d.type = QMetaType::Double;
+        QCOMPARE(mensaje(QStringLiteral("1,2,3")), numero);
     }
 
     // Texts that are joined to others must keep their leading blank through the loader, and the

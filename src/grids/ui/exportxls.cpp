@@ -11,8 +11,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QStandardPaths>
 #include <QUrl>
 #include <xlsxwriter.h>
 
@@ -188,29 +190,73 @@ bool escribeXlsx(const DatasetModel &grid, const QString &path, const QString &h
     return true;
 }
 
+namespace {
+
+EligeRutaXlsx &eligeRuta()
+{
+    static EligeRutaXlsx f;
+    return f;
+}
+
+QString dialogoGuardar(QWidget *parent, const QString &propuesta)
+{
+    return QFileDialog::getSaveFileName(parent, buscaTraduccion(542), propuesta, buscaTraduccion(5646));
+}
+
+/// Whether the desktop names a program for spreadsheets; unknown (no xdg-mime) counts as yes,
+/// and opening is then left to try.
+bool hayProgramaXlsx()
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty()) return true;
+    QProcess p;
+    p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                      QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return true;
+    }
+    return !p.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace
+
+void setEligeRutaXlsx(EligeRutaXlsx elige)
+{
+    eligeRuta() = std::move(elige);
+}
+
+QString rutaPropuestaXlsx(const QString &titulo)
+{
+    QString carpeta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (carpeta.isEmpty() || !QDir(carpeta).exists()) carpeta = QDir::homePath();
+    static const QRegularExpression prohibidos(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    QString nombre = QString(titulo).replace(prohibidos, QStringLiteral(" ")).simplified();
+    if (nombre.isEmpty()) nombre = QStringLiteral("Quelmar");
+    return QDir(carpeta).filePath(nombre + QStringLiteral(".xlsx"));
+}
+
 QString exportarXLS(MetaGrid *grid)
 {
     if (!grid || !Confirm(buscaTraduccion(550))) return QString();
-    QString path;
+    const QString title = grid->window() ? grid->window()->windowTitle() : QString();
+    const EligeRutaXlsx elige = eligeRuta() ? eligeRuta() : EligeRutaXlsx(dialogoGuardar);
+    QString path = elige(grid->window(), rutaPropuestaXlsx(title));
+    if (path.isEmpty()) return QString();
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
     QString error;
     {
         const WaitCursor wait;
-        QTemporaryFile reserve(QDir::temp().filePath(QStringLiteral("quelmar-XXXXXX.xlsx")));
-        reserve.setAutoRemove(false);
-        if (!reserve.open()) {
-            error = reserve.errorString();
-        } else {
-            path = reserve.fileName();
-            reserve.close();
-            QString title = grid->window() ? grid->window()->windowTitle() : QString();
-            if (!escribeXlsx(*grid->model(), path, title, &error)) path.clear();
-        }
+        if (!escribeXlsx(*grid->model(), path, title, &error)) path.clear();
     }
     if (path.isEmpty()) {
         MostrarError(buscaTraduccion(542), error);
         return QString();
     }
-    if (qEnvironmentVariableIntValue("QUELMAR_NO_OPEN") == 0)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (qEnvironmentVariableIntValue("QUELMAR_NO_OPEN") == 0) {
+        if (!hayProgramaXlsx() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            mensaje(buscaTraduccion(5645).arg(QDir::toNativeSeparators(path)));
+    }
     return path;
 }

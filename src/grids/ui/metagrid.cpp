@@ -24,6 +24,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QScopeGuard>
@@ -501,6 +502,13 @@ MetaGrid::MetaGrid(QWidget *parent) : QWidget(parent), m_model(new DatasetModel(
     m_view->viewport()->installEventFilter(this);
 
     connect(m_model, &DatasetModel::columnsReset, this, &MetaGrid::applyLayout);
+    // A title translated or changed after the layout was applied widens its column too.
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int a, int b) {
+        if (o != Qt::Horizontal || m_header->count() != m_model->columnCount()) return;
+        for (int c = qMax(0, a); c <= b && c < m_header->count(); ++c)
+            if (!m_header->isSectionHidden(c) && m_header->sectionSize(c) < anchoTitulo(c))
+                m_header->resizeSection(c, anchoTitulo(c));
+    });
     connect(m_model, &DatasetModel::footersChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &DatasetModel::filtersChanged, this, [this] { m_header->syncTexts(); });
     connect(m_model, &DatasetModel::selectionChanged, m_rows->viewport(), qOverload<>(&QWidget::update));
@@ -571,12 +579,26 @@ void MetaGrid::applyLayout()
     const auto &cols = m_model->columns();
     for (int c = 0; c < cols.size() && c < m_header->count(); ++c) {
         m_header->setSectionHidden(c, !cols[c].visible);
-        m_header->resizeSection(c, cols[c].ancho);
+        m_header->resizeSection(c, qMax(cols[c].ancho, anchoTitulo(c)));
         if (cols[c].fija) m_header->setSectionResizeMode(c, QHeaderView::Fixed);
     }
     m_header->rebuild();
     syncSortIndicator();
     m_footer->update();
+}
+
+int MetaGrid::anchoTitulo(int c) const
+{
+    // A column is never narrower than its title: stored widths were measured for another font
+    // or for a shorter title ("Código postal" in 70 pixels reads "Código p...").
+    if (c < 0 || c >= m_model->columnCount()) return 0;
+    const GridColumn &col = m_model->column(c);
+    const QString titulo = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (col.fija || titulo.isEmpty()) return 0;
+    const QStyle *st = m_header->style();
+    const int margen = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_header) +
+                       st->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, m_header) + 8;
+    return QFontMetrics(m_header->font()).horizontalAdvance(titulo) + margen;
 }
 
 void MetaGrid::syncLayout()
@@ -690,6 +712,20 @@ void MetaGrid::setCurrentCell(int row, int column)
     m_syncing = false;
 }
 
+void MetaGrid::primerRegistro()
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || ds->isEmpty()) return;
+    setCurrentCell(0, m_view->currentIndex().column());
+}
+
+void MetaGrid::registroAnterior()
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isOpen() || ds->recNo() <= 0) return;
+    setCurrentCell(ds->recNo() - 1, m_view->currentIndex().column());
+}
+
 void MetaGrid::onFilterEdited(int column, const QString &text)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -710,11 +746,11 @@ bool MetaGrid::eventFilter(QObject *o, QEvent *e)
 void MetaGrid::buildMenu()
 {
     m_menu = new QMenu(this);
-    m_aChoose = m_menu->addAction(QStringLiteral("Seleccionar Campos"), this, &MetaGrid::chooseColumns);
-    m_aSave = m_menu->addAction(QStringLiteral("Guardar Configuración"), this, &MetaGrid::saveLayout);
+    m_aChoose = m_menu->addAction(buscaTraduccion(5612), this, &MetaGrid::chooseColumns);
+    m_aSave = m_menu->addAction(buscaTraduccion(169), this, &MetaGrid::saveLayout);
     m_aReset = m_menu->addAction(buscaTraduccion(154), this, &MetaGrid::resetLayout);
     m_menu->addSeparator();
-    m_ops = m_menu->addMenu(QStringLiteral("Operaciones"));
+    m_ops = m_menu->addMenu(buscaTraduccion(5614));
     const struct
     {
         int text;

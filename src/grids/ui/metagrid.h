@@ -70,6 +70,10 @@ public:
     int rightClickedColumn() const { return m_rightColumn; }
     /// Moves the current cell to a row and column (find).
     void setCurrentCell(int row, int column);
+    /// The record-navigation keys of the main window and of record windows (Ctrl+I, Ctrl+A)
+    /// reach the grid that has the focus through these.
+    Q_INVOKABLE void primerRegistro();
+    Q_INVOKABLE void registroAnterior();
 
     /// A window's own painting of a cell (pictures, colour cells): given the cell's style
     /// option already prepared; true when it painted the cell, false for the usual drawing.
@@ -94,6 +98,8 @@ private:
     void onViewCurrentRow(const QModelIndex &cur);
     void onFilterEdited(int column, const QString &text);
     void updateMenuFor(int column);
+    /// The width a column needs to show its whole title.
+    int anchoTitulo(int c) const;
 
     DatasetModel *m_model;
     GridView *m_view;

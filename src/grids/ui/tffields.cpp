@@ -11,7 +11,7 @@
 TFFields::TFFields(QWidget *parent) : TFDlg(parent)
 {
     setObjectName(QStringLiteral("FFields"));
-    setWindowTitle(QStringLiteral("Selección de Columnas"));
+    setWindowTitle(QStringLiteral("5615"));
 
     Campos = new QListWidget(JvPanel1);
     Campos->setObjectName(QStringLiteral("Campos"));

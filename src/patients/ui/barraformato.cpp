@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSpinBox>
@@ -86,9 +87,9 @@ BarraFormato::BarraFormato(QTextEdit *editor, QWidget *parent) : QWidget(parent)
         b->setFixedWidth(26);
         return b;
     };
-    btNegrita = estilo("btNegrita", "578", QStringLiteral("N"), 1);
-    btCursiva = estilo("btCursiva", "579", QStringLiteral("K"), 2);
-    btSubrayado = estilo("btSubrayado", "580", QStringLiteral("S"), 4);
+    btNegrita = estilo("btNegrita", "578", QStringLiteral("5633"), 1);
+    btCursiva = estilo("btCursiva", "579", QStringLiteral("5634"), 2);
+    btSubrayado = estilo("btSubrayado", "580", QStringLiteral("5635"), 4);
     auto alinea = [this](const char *name, const char *hint, int tag) {
         auto *b = boton(this, name, hint);
         b->setIcon(iconoAlineacion(tag));
@@ -120,8 +121,11 @@ BarraFormato::BarraFormato(QTextEdit *editor, QWidget *parent) : QWidget(parent)
     h->addWidget(btVinetas);
     h->addStretch();
 
-    connect(cbFuente, &QFontComboBox::currentFontChanged, this, [this](const QFont &f) {
-        aplicaFormato([&f](QTextCharFormat &c) { c.setFontFamilies({f.family()}); });
+    // Only a font the user picks is applied: the list also changes its current font by itself
+    // (when the window is translated, when it follows the cursor).
+    connect(cbFuente, qOverload<int>(&QComboBox::activated), this, [this] {
+        const QString familia = cbFuente->currentFont().family();
+        aplicaFormato([&familia](QTextCharFormat &c) { c.setFontFamilies({familia}); });
     });
     connect(spTamano, qOverload<int>(&QSpinBox::valueChanged), this, [this](int n) {
         if (n > 0) aplicaFormato([n](QTextCharFormat &c) { c.setFontPointSize(n); });
@@ -179,7 +183,9 @@ void BarraFormato::actualiza()
 {
     m_actualizando = true;
     const QFont f = m_editor->currentCharFormat().font();
-    cbFuente->setCurrentFont(f);
+    // The family the text is really drawn with: a generic name ("Sans Serif") is not in the
+    // font list, which would then show, and later apply, the first font it has.
+    cbFuente->setCurrentFont(QFont(QFontInfo(f).family()));
     spTamano->setValue(f.pointSize() > 0 ? f.pointSize() : 0);
     btNegrita->setChecked(f.bold());
     btCursiva->setChecked(f.italic());
