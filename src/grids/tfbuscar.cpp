@@ -8,6 +8,7 @@
 #include "grids/clavesgrabadas.h"
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
+#include "grids/ui/marcafiltro.h"
 #include "grids/ui/metagrid.h"
 #include "shell/formplacement.h"
 #include "shell/teclado.h"
@@ -105,10 +106,13 @@ TFBuscar::TFBuscar(const QString &nombre, QWidget *parent) : QDialog(parent)
     botones->addStretch(1);
     botones->addWidget(btSelect);
     botones->addWidget(btFin);
+    // Typing in the filter bar narrows the list: the count and the filter in words say so.
+    pnlEstadoLista = new MarcaFiltro(smDBGridUI->model(), this);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(8, 6, 8, 8);
     lay->setSpacing(6);
     lay->addLayout(barra);
+    lay->addWidget(pnlEstadoLista);
     lay->addWidget(smDBGridUI, 1);
     lay->addLayout(botones);
 
@@ -288,6 +292,7 @@ void TFBuscar::carga()
     // Filter cells exist only for columns bound to a field the list has.
     if (!camposAntes && m_lista->isOpen()) smDBGridUI->applyLayout();
     actualizaEstado();
+    pnlEstadoLista->actualiza();
 }
 
 void TFBuscar::btRefreshClick()

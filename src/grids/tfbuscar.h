@@ -24,6 +24,7 @@
 
 class Dataset;
 class FormPlacement;
+class MarcaFiltro;
 class MetaGrid;
 class QAction;
 class QPushButton;
@@ -89,6 +90,7 @@ public:
     QToolBar *DBNavigator1;
     QAction *nbFirst, *nbPrior, *nbNext, *nbLast;
     QWidget *pnCriterios; ///< criteria panel, hidden unless a member fills it
+    MarcaFiltro *pnlEstadoLista; ///< the row count and the filter-bar values in words
     MetaGrid *smDBGridUI;
     QPushButton *btSelect;
     QPushButton *btFin;

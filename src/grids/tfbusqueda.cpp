@@ -1,13 +1,13 @@
 #include "grids/tfbusqueda.h"
 
 #include "data/dataset.h"
-#include "data/formato.h"
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/clavesgrabadas.h"
 #include "grids/libengine_grids.h"
 #include "grids/tffiltro.h"
+#include "grids/ui/marcafiltro.h"
 #include "grids/ui/metagrid.h"
 #include "shell/frontera.h"
 #include "shell/tfprincipal.h"
@@ -398,34 +398,6 @@ void TFBusqueda::creaDerecha()
         setNoDisponible(b);
     lay->addWidget(ToolBar1);
 
-    pnlEstadoLista = new QWidget(der);
-    pnlEstadoLista->setObjectName(QStringLiteral("pnlEstadoLista"));
-    lbFiltroActivo = new QLabel(pnlEstadoLista);
-    lbFiltroActivo->setObjectName(QStringLiteral("lbFiltroActivo"));
-    lbFiltroActivo->setStyleSheet(QStringLiteral(
-        "QLabel { background: #fff1b8; border: 1px solid #e0c050; border-radius: 3px; padding: 1px 6px; }"));
-    lbFiltroActivo->setTextFormat(Qt::PlainText);
-    lbFiltroActivo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    btQuitaFiltro = new QToolButton(pnlEstadoLista);
-    btQuitaFiltro->setObjectName(QStringLiteral("btQuitaFiltro"));
-    btQuitaFiltro->setText(QStringLiteral("5609"));
-    btQuitaFiltro->setToolTip(QStringLiteral("5609"));
-    btQuitaFiltro->setIcon(icono("edit-clear", QStyle::SP_DialogResetButton, this));
-    btQuitaFiltro->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btQuitaFiltro->setAutoRaise(true);
-    lbFilas = new QLabel(pnlEstadoLista);
-    lbFilas->setObjectName(QStringLiteral("lbFilas"));
-    lbFilas->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *le = new QHBoxLayout(pnlEstadoLista);
-    le->setContentsMargins(6, 2, 6, 2);
-    le->addWidget(lbFiltroActivo, 1);
-    le->addWidget(btQuitaFiltro);
-    le->addStretch(0);
-    le->addWidget(lbFilas);
-    lbFiltroActivo->setVisible(false);
-    btQuitaFiltro->setVisible(false);
-    lay->addWidget(pnlEstadoLista);
-
     smDBGridUI = new MetaGrid(der);
     smDBGridUI->setDataset(m_lista);
     smDBGridUI->setCheckBoxes(true);
@@ -434,6 +406,22 @@ void TFBusqueda::creaDerecha()
     smDBGridUI->pintaCelda = [this](QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &i) {
         return pintaCelda(p, o, i);
     };
+    pnlEstadoLista = new MarcaFiltro(smDBGridUI->model(), der);
+    pnlEstadoLista->condiciones = [this] {
+        QStringList lineas;
+        if (m_condicionDelFiltro && !m_condicion.isEmpty())
+            for (const TFiltroDinamico::Linea &l : jvFiltro->filtro().lineas())
+                if (l.marcada) lineas << l.texto;
+        return lineas;
+    };
+    pnlEstadoLista->alQuitar = [this] {
+        // The default filter stays stored; the list reloads without it.
+        if (m_condicionDelFiltro && !m_condicion.isEmpty()) jvFiltro->limpiaTodo();
+    };
+    lbFilas = pnlEstadoLista->lbFilas;
+    lbFiltroActivo = pnlEstadoLista->lbFiltro;
+    btQuitaFiltro = pnlEstadoLista->btQuitar;
+    lay->addWidget(pnlEstadoLista);
     lay->addWidget(smDBGridUI, 1);
 
     // The footer toggles of both pop-ups act on the right-clicked column.
@@ -540,8 +528,6 @@ void TFBusqueda::conecta()
         actualizaMarcaFiltro();
     });
     connect(this, &TFBusqueda::listaAbierta, this, &TFBusqueda::actualizaMarcaFiltro);
-    connect(m, &DatasetModel::filtersChanged, this, &TFBusqueda::actualizaMarcaFiltro);
-    connect(btQuitaFiltro, &QToolButton::clicked, this, &TFBusqueda::quitaFiltros);
     connect(m_lista, &Dataset::stateChanged, this, [this] { ActiveSourceDataChange(); });
     connect(smDBGridUI->view(), &QWidget::customContextMenuRequested, this, [this] { actualizaMenuPie(); });
     connect(smDBGridUI->menu(), &QMenu::aboutToShow, this, [this] { actualizaMenuPie(); });
@@ -840,40 +826,17 @@ bool TFBusqueda::ordenaComoTitulo(const QString &campo)
 
 QString TFBusqueda::filtroEnPalabras() const
 {
-    QStringList partes;
-    if (m_condicionDelFiltro && !m_condicion.isEmpty())
-        for (const TFiltroDinamico::Linea &l : jvFiltro->filtro().lineas())
-            if (l.marcada) partes << l.texto;
-    const DatasetModel *m = modelo();
-    for (const GridColumn &col : m->columns()) {
-        if (col.filtro.isEmpty()) continue;
-        const bool deLista = col.lista.contains(col.filtro, Qt::CaseInsensitive);
-        partes << col.titulo + QLatin1Char(' ') + buscaTraduccion(deLista ? 516 : 522) + QLatin1Char(' ') +
-                      col.filtro;
-    }
-    return partes.join(QLatin1Char(' ') + buscaTraduccion(450) + QLatin1Char(' '));
+    return pnlEstadoLista->enPalabras();
 }
 
 void TFBusqueda::actualizaMarcaFiltro()
 {
-    const int n = m_lista->isOpen() ? m_lista->recordCount() : 0;
-    lbFilas->setText(buscaTraduccion(n == 1 ? 5607 : 5606).arg(programLocale().toString(n)));
-    const QString palabras = filtroEnPalabras();
-    const bool hay = !palabras.isEmpty();
-    lbFiltroActivo->setText(hay ? buscaTraduccion(5608) + QLatin1Char(' ') + palabras : QString());
-    lbFiltroActivo->setToolTip(palabras);
-    lbFiltroActivo->setVisible(hay);
-    btQuitaFiltro->setVisible(hay);
+    pnlEstadoLista->actualiza();
 }
 
 void TFBusqueda::quitaFiltros()
 {
-    const bool teniaFiltro = m_condicionDelFiltro && !m_condicion.isEmpty();
-    quitaFiltro(*modelo());
-    if (teniaFiltro)
-        jvFiltro->limpiaTodo(); // announces the empty condition: the list reloads
-    else
-        actualizaMarcaFiltro();
+    pnlEstadoLista->quita();
 }
 
 void TFBusqueda::muestraPanelFiltro()

@@ -14,6 +14,7 @@
 #include <functional>
 
 class Dataset;
+class MarcaFiltro;
 class MetaGrid;
 class QAction;
 class QCheckBox;
@@ -162,7 +163,7 @@ public:
     MetaGrid *smDBGridUI;
     /// Above the grid: the row count, and while a filter is on, the filter in words and the
     /// button that removes it.
-    QWidget *pnlEstadoLista;
+    MarcaFiltro *pnlEstadoLista;
     QLabel *lbFilas, *lbFiltroActivo;
     QToolButton *btQuitaFiltro;
     /// Under the find box: what a find that matched nothing says.

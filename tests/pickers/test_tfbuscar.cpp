@@ -9,6 +9,7 @@
 #include "patients/tfbuscar_clientes.h"
 #include "purchasing/tfbuscar_compras.h"
 #include "sales/tfbuscar_factura.h"
+#include "grids/ui/marcafiltro.h"
 #include "grids/ui/metagrid.h"
 #include "patients/tfclientes.h"
 #include "shell/dbedit.h"
@@ -22,10 +23,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -296,6 +299,14 @@ private slots:
         m->setSelected(2, true); // MAS
         m->setColumnFilter(desc, QStringLiteral("fis"));
         QCOMPARE(columnaDe(w, "ARTICULO"), QStringList{QStringLiteral("FIS")});
+        // A picker is a list too: its count and its filter in words, removable in one click.
+        QCOMPARE(w.pnlEstadoLista->lbFilas->text(), buscaTraduccion(5607).arg(1));
+        QVERIFY(w.pnlEstadoLista->lbFiltro->isVisibleTo(&w));
+        QVERIFY(w.pnlEstadoLista->lbFiltro->text().contains(QStringLiteral("fis")));
+        QTest::mouseClick(w.pnlEstadoLista->btQuitar, Qt::LeftButton);
+        QCOMPARE(w.pnlEstadoLista->lbFilas->text(), buscaTraduccion(5606).arg(3));
+        QVERIFY(!w.pnlEstadoLista->lbFiltro->isVisibleTo(&w));
+        m->setColumnFilter(desc, QStringLiteral("fis"));
         m->setSelected(0, true); // FIS
         m->setColumnFilter(desc, QStringLiteral("ge"));
         QCOMPARE(columnaDe(w, "ARTICULO"), QStringList{QStringLiteral("GEL")});
