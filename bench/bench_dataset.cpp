@@ -1,12 +1,13 @@
 // Opening the patients dataset on a large database, beside the raw fetch of the same SELECT
 // through the Firebird client library; and the recalculation of a 500-line invoice.
 //
-// usage: bench_dataset <database.fdb | host:file>   (create one with quelmar-admin create-db X --scale 100000)
+// usage: bench_dataset <database.fdb | host:file>   (create one with quelmar-admin create-db X --scale
+// 100000)
+#include "benchkit.h"
 #include "core/subsistemas.h"
 #include "data/dataset.h"
 #include "data/tdatos.h"
 #include "sales/lib01_ventas.h"
-#include "benchkit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,8 +30,7 @@ long currentRssKb()
     FILE *f = std::fopen("/proc/self/statm", "r");
     long pages = 0, rss = 0;
     if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2)
-            rss = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
         std::fclose(f);
     }
     return rss * 4;

@@ -5,13 +5,13 @@
 // usage: bench_grid <database.fdb | host:file> [--form FBscClientes] [--png file]
 //        (create one with quelmar-admin create-db X --scale 100000)
 // Goals: sort_ms <= 150, find_ms <= 300, footers_ms <= 50.
+#include "benchkit.h"
 #include "core/subsistemas.h"
 #include "data/dataset.h"
 #include "data/tdatos.h"
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
-#include "benchkit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

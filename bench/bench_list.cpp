@@ -7,6 +7,7 @@
 //        (create one with quelmar-admin create-db X --scale 100000; host:file for a server).
 //        Each run renames four patients and adds four.
 // Goals: ratio <= 1.5, sort_ms <= 150, find_ms <= 300, store_*_ms <= 50, footers_ms <= 50.
+#include "benchkit.h"
 #include "core/subsistemas.h"
 #include "data/dataset.h"
 #include "data/formato.h"
@@ -14,10 +15,9 @@
 #include "grids/clavesgrabadas.h"
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
-#include "patients/tfbsc_clientes.h"
 #include "grids/ui/metagrid.h"
 #include "patients/lib01_clientes.h"
-#include "benchkit.h"
+#include "patients/tfbsc_clientes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -156,8 +156,9 @@ int main(int argc, char **argv)
         const int signo = m.sortAscending() ? 1 : -1;
         const bool antes =
             r == 0 || signo * compareValues(lista->valueAt(r - 1, fNombre), lista->valueAt(r, fNombre)) <= 0;
-        const bool despues = r + 1 >= lista->recordCount() ||
-                             signo * compareValues(lista->valueAt(r, fNombre), lista->valueAt(r + 1, fNombre)) <= 0;
+        const bool despues =
+            r + 1 >= lista->recordCount() ||
+            signo * compareValues(lista->valueAt(r, fNombre), lista->valueAt(r + 1, fNombre)) <= 0;
         return antes && despues;
     };
     auto mejor = [](Pasos &best, const Pasos &p) {
@@ -224,7 +225,8 @@ int main(int argc, char **argv)
     double footersMs = 1e18;
     const int edad = columnaDeCampo(m, QStringLiteral("EDAD"));
     for (int i = 0; i < 3; ++i) {
-        for (int c = 0; c < m.columnCount(); ++c) m.setFooter(c, FooterKind::None);
+        for (int c = 0; c < m.columnCount(); ++c)
+            m.setFooter(c, FooterKind::None);
         t.restart();
         calculaTotales(m);
         alternaPie(m, nombre, FooterKind::Count);
@@ -250,18 +252,18 @@ int main(int argc, char **argv)
     std::printf("full_refetch_ms %.1f (the whole list read again, position kept: what a store cost before)\n",
                 fullMs);
     auto pasos = [](const char *name, const Pasos &p, const char *what) {
-        std::printf("%s %.1f (load %.1f, store %.1f, list %.1f: %s)\n", name, p.total(), p.carga, p.graba, p.lista,
-                    what);
+        std::printf("%s %.1f (load %.1f, store %.1f, list %.1f: %s)\n", name, p.total(), p.carga, p.graba,
+                    p.lista, what);
     };
     pasos("store_edit_ms", bestEdit, "a patient loaded, renamed, stored, its row re-read and repainted");
     pasos("store_new_ms", bestNew, "a new patient stored and shown at its sorted place");
     pasos("store_first_ms", firstEdit, "the first store after the list opened");
-    std::printf("row_refresh_ms %.1f (one row re-read alone) %s\n", rowMs, seen ? "seen in place" : "NOT SEEN");
+    std::printf("row_refresh_ms %.1f (one row re-read alone) %s\n", rowMs,
+                seen ? "seen in place" : "NOT SEEN");
     std::printf("footers_ms %.1f (%s)\n", footersMs, qPrintable(m.footerText(nombre)));
     std::printf("goals ratio<=1.5 sort<=150 find<=300 store<=50 footers<=50: %s\n",
-                ratio <= 1.5 && sortMs <= 150 && findMs <= 300 && bestEdit.total() <= 50 && bestNew.total() <= 50 &&
-                        seen &&
-                        footersMs <= 50
+                ratio <= 1.5 && sortMs <= 150 && findMs <= 300 && bestEdit.total() <= 50 &&
+                        bestNew.total() <= 50 && seen && footersMs <= 50
                     ? "met"
                     : "MISSED");
     return 0;

@@ -13,7 +13,7 @@ pkgs=(
   qt6-translations-l10n
 )
 if [ "$what" = test ]; then
-  pkgs+=(python3-aiosmtpd python3-openpyxl poppler-utils sane-utils xvfb xauth)
+  pkgs+=(python3-aiosmtpd python3-openpyxl poppler-utils sane-utils xvfb xauth clang-format)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

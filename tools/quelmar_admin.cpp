@@ -17,31 +17,34 @@ namespace {
 
 int usage(const char *why = nullptr)
 {
-    if (why)
-        std::fprintf(stderr, "quelmar-admin: %s\n\n", why);
-    std::fprintf(stderr,
-                 "usage:\n"
-                 "  quelmar-admin create-db <file | host:file> [--demo | --scale N] [--force] [server options]\n"
-                 "      creates a clinic database from the installation scripts (embedded when no host);\n"
-                 "      --demo loads a demo clinic, --scale N loads N patients for benchmarks,\n"
-                 "      --force replaces an existing database.\n"
-                 "  quelmar-admin upgrade <file | host:file> [server options]\n"
-                 "      brings a database made by an earlier version up to this version's schema;\n"
-                 "      refuses, changing nothing, while other connections are open or when rows break\n"
-                 "      a new key (it lists them).\n"
-                 "  quelmar-admin sepa <file | host:file> --remesa <id> --out <file>\n"
-                 "      writes the direct-debit file of a remittance.\n"
-                 "Server options (host:file only): the program gets a database user of its own with a\n"
-                 "random password, written into a gestion.ini readable by its owner only.\n"
-                 "  --user NAME       that user's name (default QUELMAR)\n"
-                 "  --ini FILE        the gestion.ini to write (default ./gestion.ini; other keys are kept)\n"
-                 "  --new-password    give an existing user a new password and write it\n"
-                 "The server administrator's password is taken from QUELMAR_DB_PASSWORD (default: the\n"
-                 "server's factory default).\n");
+    if (why) std::fprintf(stderr, "quelmar-admin: %s\n\n", why);
+    std::fprintf(
+        stderr,
+        "usage:\n"
+        "  quelmar-admin create-db <file | host:file> [--demo | --scale N] [--force] [server options]\n"
+        "      creates a clinic database from the installation scripts (embedded when no host);\n"
+        "      --demo loads a demo clinic, --scale N loads N patients for benchmarks,\n"
+        "      --force replaces an existing database.\n"
+        "  quelmar-admin upgrade <file | host:file> [server options]\n"
+        "      brings a database made by an earlier version up to this version's schema;\n"
+        "      refuses, changing nothing, while other connections are open or when rows break\n"
+        "      a new key (it lists them).\n"
+        "  quelmar-admin sepa <file | host:file> --remesa <id> --out <file>\n"
+        "      writes the direct-debit file of a remittance.\n"
+        "Server options (host:file only): the program gets a database user of its own with a\n"
+        "random password, written into a gestion.ini readable by its owner only.\n"
+        "  --user NAME       that user's name (default QUELMAR)\n"
+        "  --ini FILE        the gestion.ini to write (default ./gestion.ini; other keys are kept)\n"
+        "  --new-password    give an existing user a new password and write it\n"
+        "The server administrator's password is taken from QUELMAR_DB_PASSWORD (default: the\n"
+        "server's factory default).\n");
     return 2;
 }
 
-QString password() { return qEnvironmentVariable("QUELMAR_DB_PASSWORD"); }
+QString password()
+{
+    return qEnvironmentVariable("QUELMAR_DB_PASSWORD");
+}
 
 bool dropRemote(const DbLocation &loc)
 {
@@ -78,19 +81,16 @@ int leeOpciones(const QStringList &args, bool creando, Opciones &o)
         else if (creando && a == QLatin1String("--force"))
             o.force = true;
         else if (creando && a == QLatin1String("--scale")) {
-            if (i + 1 >= args.size())
-                return usage("--scale needs a number of patients");
+            if (i + 1 >= args.size()) return usage("--scale needs a number of patients");
             bool ok = false;
             o.scale = args[++i].toInt(&ok);
-            if (!ok || o.scale <= 0)
-                return usage("--scale needs a positive whole number of patients");
+            if (!ok || o.scale <= 0) return usage("--scale needs a positive whole number of patients");
         } else if (a == QLatin1String("--user")) {
             if (i + 1 >= args.size() || !nombreUsuarioValido(args[i + 1]))
                 return usage("--user needs a name: a letter, then letters, digits or _, at most 31");
             o.usuario = args[++i].toUpper();
         } else if (a == QLatin1String("--ini")) {
-            if (i + 1 >= args.size() || args[i + 1].isEmpty())
-                return usage("--ini needs a file name");
+            if (i + 1 >= args.size() || args[i + 1].isEmpty()) return usage("--ini needs a file name");
             o.ini = args[++i];
         } else if (a == QLatin1String("--new-password"))
             o.nuevaClave = true;
@@ -103,8 +103,7 @@ int leeOpciones(const QStringList &args, bool creando, Opciones &o)
     }
     if (o.target.isEmpty())
         return usage(creando ? "name the database file to create" : "name the database to upgrade");
-    if (o.demo && o.scale)
-        return usage("--demo and --scale cannot be combined");
+    if (o.demo && o.scale) return usage("--demo and --scale cannot be combined");
     return 0;
 }
 
@@ -129,8 +128,9 @@ void preparaUsuario(Database &db, const DbLocation &loc, const Opciones &o)
         try {
             escribeConexion(o.ini, loc, o.usuario, clave);
         } catch (const std::exception &e) {
-            throw std::runtime_error(std::string(e.what()) +
-                                     "\n(the user's new password is lost with it: run again with --new-password)");
+            throw std::runtime_error(
+                std::string(e.what()) +
+                "\n(the user's new password is lost with it: run again with --new-password)");
         }
         std::printf("the program connects as %s; its connection settings are in %s (readable by you only):\n"
                     "copy that file into the data folder of each workstation\n",
@@ -145,8 +145,7 @@ void preparaUsuario(Database &db, const DbLocation &loc, const Opciones &o)
 int createDb(const QStringList &args)
 {
     Opciones o;
-    if (const int rc = leeOpciones(args, true, o))
-        return rc;
+    if (const int rc = leeOpciones(args, true, o)) return rc;
 
     DbLocation loc = DbLocation::parse(o.target);
     if (loc.host.isEmpty()) {
@@ -179,8 +178,7 @@ int createDb(const QStringList &args)
             loadDemo(db);
         else if (o.scale)
             loadScale(db, o.scale);
-        if (!loc.host.isEmpty())
-            preparaUsuario(db, loc, o);
+        if (!loc.host.isEmpty()) preparaUsuario(db, loc, o);
         db.close();
         setForcedWrites(loc, QStringLiteral("SYSDBA"), password(), true);
     } catch (const std::exception &e) {
@@ -196,8 +194,7 @@ int createDb(const QStringList &args)
 int upgrade(const QStringList &args)
 {
     Opciones o;
-    if (const int rc = leeOpciones(args, false, o))
-        return rc;
+    if (const int rc = leeOpciones(args, false, o)) return rc;
     DbLocation loc = DbLocation::parse(o.target);
     if (loc.host.isEmpty()) {
         loc.path = QFileInfo(loc.path).absoluteFilePath();
@@ -246,8 +243,7 @@ int upgrade(const QStringList &args)
         else
             std::printf("upgraded %s from schema version %d to %d (%s)\n", qPrintable(loc.display()), r.desde,
                         r.hasta, qPrintable(r.pasos.join(QLatin1String(", "))));
-        if (!loc.host.isEmpty())
-            preparaUsuario(db, loc, o);
+        if (!loc.host.isEmpty()) preparaUsuario(db, loc, o);
         db.close();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quelmar-admin: %s\n", e.what());
@@ -265,11 +261,8 @@ int main(int argc, char **argv)
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
         return usage();
     const QString cmd = args.takeFirst();
-    if (cmd == QLatin1String("create-db"))
-        return createDb(args);
-    if (cmd == QLatin1String("upgrade"))
-        return upgrade(args);
-    if (cmd == QLatin1String("sepa"))
-        return sepaCommand(args);
+    if (cmd == QLatin1String("create-db")) return createDb(args);
+    if (cmd == QLatin1String("upgrade")) return upgrade(args);
+    if (cmd == QLatin1String("sepa")) return sepaCommand(args);
     return usage(qPrintable(QStringLiteral("unknown command %1").arg(cmd)));
 }

@@ -27,19 +27,17 @@ int borraIncidencias(const QVector<int> &ids)
     {
         Transaccion t(db);
         for (int id : ids) {
-            const Database::Result r = db.exec(QStringLiteral("SELECT IDAGENDA FROM SEGUIMIENTO WHERE ID = ?"), {id});
-            if (r.rows.isEmpty())
-                continue; // gone meanwhile
+            const Database::Result r =
+                db.exec(QStringLiteral("SELECT IDAGENDA FROM SEGUIMIENTO WHERE ID = ?"), {id});
+            if (r.rows.isEmpty()) continue; // gone meanwhile
             const int agenda = r.rows.first().value(0).toInt();
-            if (agenda > 0)
-                db.exec(QStringLiteral("DELETE FROM AGENDA WHERE ID = ?"), {agenda});
+            if (agenda > 0) db.exec(QStringLiteral("DELETE FROM AGENDA WHERE ID = ?"), {agenda});
             db.exec(QStringLiteral("DELETE FROM SEGUIMIENTO WHERE ID = ?"), {id});
             ++hechas;
         }
         t.commit();
     }
     Dataset *z = Datos()->ZSeg;
-    if (z->isOpen() && !z->isEmpty() && ids.contains(z->field(QStringLiteral("ID")).asInteger()))
-        z->close();
+    if (z->isOpen() && !z->isEmpty() && ids.contains(z->field(QStringLiteral("ID")).asInteger())) z->close();
     return hechas;
 }

@@ -68,7 +68,8 @@ void TFBscIncidencias::alDelExecute()
     if (!m_lista->isOpen() || m_lista->isEmpty()) return;
     DatasetModel *m = modelo();
     const bool varios = m->selectedCount() >= 2;
-    if (!Confirm(buscaTraduccion(30) + QLatin1Char(' ') + buscaTraduccion(varios ? 350 : 349) + QLatin1Char('?')))
+    if (!Confirm(buscaTraduccion(30) + QLatin1Char(' ') + buscaTraduccion(varios ? 350 : 349) +
+                 QLatin1Char('?')))
         return;
     QVector<int> ids;
     auto anota = [&ids](const QVariant &k) {
@@ -77,7 +78,8 @@ void TFBscIncidencias::alDelExecute()
         if (ok) ids << id;
     };
     if (varios) {
-        for (int fila : m->selectedRows(kMaxClaves)) anota(claveFila(fila));
+        for (int fila : m->selectedRows(kMaxClaves))
+            anota(claveFila(fila));
     } else {
         anota(claveFila(m_lista->recNo()));
     }
@@ -101,7 +103,8 @@ bool TFBscIncidencias::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, 
     const int row = idx.row();
     const int fFin = m_lista->fieldIndex(QStringLiteral("F_FIN"));
     const bool cerrada = fFin >= 0 && !m_lista->valueAt(row, fFin).isNull();
-    const bool marcada = (opt.state & QStyle::State_Selected) || idx.data(DatasetModel::RowSelectedRole).toBool();
+    const bool marcada =
+        (opt.state & QStyle::State_Selected) || idx.data(DatasetModel::RowSelectedRole).toBool();
     const GridColumn &col = modelo()->column(idx.column());
     QStyleOptionViewItem o = opt;
     QStyle *st = o.widget ? o.widget->style() : nullptr;

@@ -1,4 +1,7 @@
 // quelmar: the start-up sequence, nothing else.
 #include "shell/arranque.h"
 
-int main(int argc, char **argv) { return arranca(argc, argv); }
+int main(int argc, char **argv)
+{
+    return arranca(argc, argv);
+}

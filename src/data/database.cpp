@@ -13,23 +13,22 @@ namespace {
 
 thread_local int t_abiertas = 0; ///< write transactions open in this thread
 
-bool contiene(const QVector<long> &gds, long code) { return gds.contains(code); }
+bool contiene(const QVector<long> &gds, long code)
+{
+    return gds.contains(code);
+}
 
 DbErrorKind classify(int code, const QString &msg, const QVector<long> &gds)
 {
     // The engine's own codes first: they say exactly what happened.
     for (long c : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_shutdown, isc_att_shutdown,
                    isc_conn_lost, isc_lost_db_connection, isc_bad_db_handle})
-        if (contiene(gds, c))
-            return DbErrorKind::ConnectionLost;
-    if (contiene(gds, isc_lock_timeout) || contiene(gds, isc_lock_conflict))
-        return DbErrorKind::InUse;
-    if (contiene(gds, isc_update_conflict))
-        return DbErrorKind::Changed;
+        if (contiene(gds, c)) return DbErrorKind::ConnectionLost;
+    if (contiene(gds, isc_lock_timeout) || contiene(gds, isc_lock_conflict)) return DbErrorKind::InUse;
+    if (contiene(gds, isc_update_conflict)) return DbErrorKind::Changed;
     if (contiene(gds, isc_unique_key_violation) || contiene(gds, isc_no_dup))
         return DbErrorKind::KeyViolation;
-    if (contiene(gds, isc_deadlock))
-        return DbErrorKind::InUse;
+    if (contiene(gds, isc_deadlock)) return DbErrorKind::InUse;
     switch (code) {
     case -803: // unique or primary key
         return DbErrorKind::KeyViolation;
@@ -67,18 +66,19 @@ QVector<long> codigos(const ISC_STATUS *st)
     return out;
 }
 
-bool fallo(const ISC_STATUS *st) { return st[0] == 1 && st[1] != 0; }
+bool fallo(const ISC_STATUS *st)
+{
+    return st[0] == 1 && st[1] != 0;
+}
 
 DbError errorDe(const ISC_STATUS *st, const QString &context = QString())
 {
     QString msg = fbStatusText(st);
-    if (!context.isEmpty())
-        msg = context + QLatin1String(": ") + msg;
+    if (!context.isEmpty()) msg = context + QLatin1String(": ") + msg;
     const QVector<long> gds = codigos(st);
     int code = int(isc_sqlcode(st));
     // A text too long for its column reads -303 at execution and -802 elsewhere: one number.
-    if (contiene(gds, isc_string_truncation) || contiene(gds, isc_arith_except))
-        code = -802;
+    if (contiene(gds, isc_string_truncation) || contiene(gds, isc_arith_except)) code = -802;
     return DbError(code, msg, gds);
 }
 
@@ -90,7 +90,10 @@ DbError::DbError(int sqlCode, const QString &message, const QVector<long> &gds)
 {
 }
 
-bool DbError::recordGone() const { return m_gds.contains(isc_no_cur_rec); }
+bool DbError::recordGone() const
+{
+    return m_gds.contains(isc_no_cur_rec);
+}
 
 int DbError::displayCode() const
 {
@@ -108,7 +111,10 @@ int DbError::displayCode() const
     return m_sqlCode;
 }
 
-DbError fbError(const intptr_t *status, const QString &context) { return errorDe(status, context); }
+DbError fbError(const intptr_t *status, const QString &context)
+{
+    return errorDe(status, context);
+}
 
 DbLocation DbLocation::parse(const QString &text)
 {
@@ -132,9 +138,15 @@ QString defaultServerPassword()
 
 Database::Database(const QString &connectionName) : m_name(connectionName) {}
 
-Database::~Database() { close(); }
+Database::~Database()
+{
+    close();
+}
 
-int Database::transaccionesAbiertas() { return t_abiertas; }
+int Database::transaccionesAbiertas()
+{
+    return t_abiertas;
+}
 
 void Database::open(const DbLocation &loc, const QString &user, const QString &password)
 {
@@ -175,8 +187,7 @@ void Database::close()
         isc_tr_handle tr = m_tr;
         isc_rollback_transaction(st, &tr);
     }
-    if (m_txDepth > 0 && !m_txRota)
-        terminaTx(false);
+    if (m_txDepth > 0 && !m_txRota) terminaTx(false);
     m_tr = 0;
     m_txDepth = 0;
     m_txRota = false;
@@ -204,24 +215,26 @@ void Database::preparaSentencia()
 {
     if (m_txRota) {
         if (m_perdida)
-            throw DbError(-902, QStringLiteral("The connection to the server was lost; the work in progress was undone"),
-                          {isc_network_error});
+            throw DbError(
+                -902,
+                QStringLiteral("The connection to the server was lost; the work in progress was undone"),
+                {isc_network_error});
         throw DbError(
-            0, QStringLiteral("The transaction was rolled back by an earlier step; the statement was not run"));
+            0,
+            QStringLiteral("The transaction was rolled back by an earlier step; the statement was not run"));
     }
     if (m_perdida && m_txDepth == 0) {
         // The server came back (or not): one new attachment per action, the old one is gone.
         ISC_STATUS_ARRAY st;
         isc_db_handle h = m_att;
-        if (h)
-            isc_detach_database(st, &h);
+        if (h) isc_detach_database(st, &h);
         m_att = 0;
         try {
             attach();
         } catch (const DbError &e) {
             m_perdida = true;
-            throw DbError(e.sqlCode(), e.message(), e.gdsCodes().isEmpty() ? QVector<long>{isc_network_error}
-                                                                           : e.gdsCodes());
+            throw DbError(e.sqlCode(), e.message(),
+                          e.gdsCodes().isEmpty() ? QVector<long>{isc_network_error} : e.gdsCodes());
         }
     }
     if (!m_att)
@@ -249,8 +262,7 @@ void Database::startTx(FbHandle *tr, bool readOnly)
     isc_start_transaction(st, &h, 1, &db, short(tpb.size()), tpb.constData());
     if (fallo(st)) {
         DbError e = errorDe(st, QStringLiteral("Cannot start a transaction"));
-        if (e.kind() == DbErrorKind::ConnectionLost)
-            marcaPerdida();
+        if (e.kind() == DbErrorKind::ConnectionLost) marcaPerdida();
         throw e;
     }
     *tr = h;
@@ -266,8 +278,7 @@ void Database::terminaTx(bool confirmada)
         hooks.swap(m_alDeshacer);
     m_alConfirmar.clear();
     m_alDeshacer.clear();
-    if (t_abiertas > 0)
-        --t_abiertas;
+    if (t_abiertas > 0) --t_abiertas;
     for (const auto &fn : hooks) {
         try {
             fn();
@@ -276,8 +287,7 @@ void Database::terminaTx(bool confirmada)
             // failure.
         }
     }
-    if (t_abiertas == 0)
-        muestraMensajesPendientes();
+    if (t_abiertas == 0) muestraMensajesPendientes();
 }
 
 void Database::alConfirmar(std::function<void()> fn)
@@ -290,8 +300,7 @@ void Database::alConfirmar(std::function<void()> fn)
 
 void Database::alDeshacer(std::function<void()> fn)
 {
-    if (m_txDepth > 0 && !m_txRota)
-        m_alDeshacer << std::move(fn);
+    if (m_txDepth > 0 && !m_txRota) m_alDeshacer << std::move(fn);
 }
 
 void Database::begin()
@@ -309,15 +318,15 @@ void Database::begin()
 
 void Database::commit()
 {
-    if (m_txDepth == 0 || --m_txDepth > 0)
-        return;
+    if (m_txDepth == 0 || --m_txDepth > 0) return;
     if (m_txRota) {
         // An inner step rolled the work back: the caller must not take the end as a success.
         m_txRota = false;
         if (m_perdida)
             throw DbError(-902, QStringLiteral("The connection to the server was lost; nothing was stored"),
                           {isc_network_error});
-        throw DbError(0, QStringLiteral("The transaction was rolled back by an earlier step; nothing was stored"));
+        throw DbError(
+            0, QStringLiteral("The transaction was rolled back by an earlier step; nothing was stored"));
     }
     ISC_STATUS_ARRAY st;
     isc_tr_handle h = m_tr;
@@ -327,8 +336,7 @@ void Database::commit()
         ISC_STATUS_ARRAY s2;
         isc_rollback_transaction(s2, &h);
         m_tr = 0;
-        if (e.kind() == DbErrorKind::ConnectionLost)
-            m_perdida = true;
+        if (e.kind() == DbErrorKind::ConnectionLost) m_perdida = true;
         terminaTx(false);
         throw e;
     }
@@ -338,13 +346,11 @@ void Database::commit()
 
 void Database::rollback()
 {
-    if (m_txDepth == 0)
-        return;
+    if (m_txDepth == 0) return;
     if (!m_txRota) {
         ISC_STATUS_ARRAY st;
         isc_tr_handle h = m_tr;
-        if (h)
-            isc_rollback_transaction(st, &h);
+        if (h) isc_rollback_transaction(st, &h);
         m_tr = 0;
         terminaTx(false);
     }
@@ -375,8 +381,7 @@ Database::Result Database::runIn(FbHandle *tr, const QString &sql, const QVarian
 Database::Result Database::exec(const QString &sql, const QVariantList &params)
 {
     preparaSentencia();
-    if (m_txDepth > 0)
-        return runIn(&m_tr, sql, params);
+    if (m_txDepth > 0) return runIn(&m_tr, sql, params);
     // Outside a transaction each statement is committed on its own.
     FbHandle tr = 0;
     startTx(&tr, false);
@@ -386,8 +391,7 @@ Database::Result Database::exec(const QString &sql, const QVariantList &params)
     } catch (...) {
         ISC_STATUS_ARRAY st;
         isc_tr_handle h = tr;
-        if (h && !m_perdida)
-            isc_rollback_transaction(st, &h);
+        if (h && !m_perdida) isc_rollback_transaction(st, &h);
         throw;
     }
     ISC_STATUS_ARRAY st;
@@ -397,8 +401,7 @@ Database::Result Database::exec(const QString &sql, const QVariantList &params)
         const DbError e = errorDe(st);
         ISC_STATUS_ARRAY s2;
         isc_rollback_transaction(s2, &h);
-        if (e.kind() == DbErrorKind::ConnectionLost)
-            marcaPerdida();
+        if (e.kind() == DbErrorKind::ConnectionLost) marcaPerdida();
         throw e;
     }
     return r;
@@ -420,8 +423,7 @@ Database::Result Database::exec(const QString &sql, const QVariantMap &named)
                     found = true;
                     break;
                 }
-            if (!found)
-                throw DbError(0, QStringLiteral("The parameter :%1 has no value\n%2").arg(n, sql));
+            if (!found) throw DbError(0, QStringLiteral("The parameter :%1 has no value\n%2").arg(n, sql));
             continue;
         }
         params << it.value();
@@ -432,8 +434,7 @@ Database::Result Database::exec(const QString &sql, const QVariantMap &named)
 QVariant Database::scalar(const QString &sql, const QVariantList &params)
 {
     const Result r = exec(sql, params);
-    if (r.rows.isEmpty() || r.rows.first().isEmpty())
-        return {};
+    if (r.rows.isEmpty() || r.rows.first().isEmpty()) return {};
     return r.rows.first().first();
 }
 
@@ -442,17 +443,14 @@ int Database::newId(const QString &counter)
     const QVariant v = scalar(QStringLiteral("EXECUTE PROCEDURE NEW_ID(?)"), {counter});
     bool ok = false;
     const int id = v.toInt(&ok);
-    if (!ok)
-        throw DbError(0, QStringLiteral("NEW_ID returned no value for counter %1").arg(counter));
+    if (!ok) throw DbError(0, QStringLiteral("NEW_ID returned no value for counter %1").arg(counter));
     return id;
 }
 
 QString dbText(const QVariant &v)
 {
-    if (v.isNull())
-        return QString();
-    if (v.userType() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
+    if (v.isNull()) return QString();
+    if (v.userType() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
     return v.toString();
 }
 
@@ -499,8 +497,7 @@ QString sqlInteger(const QString &text)
 {
     bool ok = false;
     const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw std::invalid_argument("not an integer: " + text.toStdString());
+    if (!ok) throw std::invalid_argument("not an integer: " + text.toStdString());
     return QString::number(n);
 }
 

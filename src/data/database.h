@@ -8,12 +8,11 @@
 #include <functional>
 #include <stdexcept>
 
-
 /// How a database error is presented to the user (the error handler picks a headline by it).
 enum class DbErrorKind {
-    InUse,        ///< the row is locked by another workstation
-    KeyViolation, ///< duplicate key
-    Changed,      ///< changed or deleted by another user since it was read
+    InUse,          ///< the row is locked by another workstation
+    KeyViolation,   ///< duplicate key
+    Changed,        ///< changed or deleted by another user since it was read
     ConnectionLost, ///< the server went away; the next statement reconnects
     Other
 };
@@ -153,7 +152,7 @@ private:
     FbHandle m_att = 0;
     FbHandle m_tr = 0;
     int m_txDepth = 0;
-    bool m_txRota = false; ///< rolled back by an inner level
+    bool m_txRota = false;  ///< rolled back by an inner level
     bool m_perdida = false; ///< the server connection broke; attach again before the next statement
     int m_lockTimeout = 5;
     QVector<std::function<void()>> m_alConfirmar;
@@ -168,8 +167,7 @@ public:
     explicit Transaccion(Database &db) : m_db(db) { m_db.begin(); }
     ~Transaccion()
     {
-        if (!m_hecha)
-            m_db.rollback();
+        if (!m_hecha) m_db.rollback();
     }
     Transaccion(const Transaccion &) = delete;
     Transaccion &operator=(const Transaccion &) = delete;

@@ -13,15 +13,18 @@
 #include <optional>
 #include <thread>
 
-void abortSilently() { throw Abort(); }
+void abortSilently()
+{
+    throw Abort();
+}
 
 std::function<void(const FieldDef &)> Dataset::requiredMessage;
 
 struct Dataset::Row
 {
-    PackedRow packed;          ///< as fetched; used while values is empty
-    QVector<QVariant> values;  ///< the record once touched (and every record made here)
-    QVector<QVariant> orig; ///< values as stored in the database, kept once the row is touched
+    PackedRow packed;         ///< as fetched; used while values is empty
+    QVector<QVariant> values; ///< the record once touched (and every record made here)
+    QVector<QVariant> orig;   ///< values as stored in the database, kept once the row is touched
     quint64 serial = 0;
     RowStatus status = RowStatus::Unchanged;
     bool marca = false; ///< scratch mark of one operation (in the view, to be removed)
@@ -32,7 +35,7 @@ struct Dataset::KeyIndex
 {
     int field = -1;
     bool numeric = false;
-    size_t storeSize = 0;   ///< the store it was made for: no row added or removed since
+    size_t storeSize = 0; ///< the store it was made for: no row added or removed since
     quint64 nextSerial = 0;
     // Sorted by key: made with one sort instead of a hundred thousand node allocations.
     std::vector<std::pair<qlonglong, Row *>> numbers;
@@ -46,7 +49,10 @@ struct Dataset::KeyIndex
 
 // ---------------------------------------------------------------- Field
 
-const FieldDef &Field::def() const { return m_ds->m_defs.at(m_index); }
+const FieldDef &Field::def() const
+{
+    return m_ds->m_defs.at(m_index);
+}
 
 QString Field::label() const
 {
@@ -54,37 +60,40 @@ QString Field::label() const
     return d.label.isEmpty() ? d.name : d.label;
 }
 
-QVariant Field::value() const { return m_ds->rawValue(m_index); }
+QVariant Field::value() const
+{
+    return m_ds->rawValue(m_index);
+}
 
-bool Field::isNull() const { return value().isNull(); }
+bool Field::isNull() const
+{
+    return value().isNull();
+}
 
-QString Field::asString() const { return valueToText(def(), value()); }
+QString Field::asString() const
+{
+    return valueToText(def(), value());
+}
 
 qlonglong Field::asLongLong() const
 {
     const QVariant v = value();
-    if (v.isNull())
-        return 0;
-    if (v.userType() == QMetaType::Double)
-        return qRound64(v.toDouble());
+    if (v.isNull()) return 0;
+    if (v.userType() == QMetaType::Double) return qRound64(v.toDouble());
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
-    if (ok)
-        return n;
+    if (ok) return n;
     const QString s = dbText(v).trimmed();
-    if (s.isEmpty())
-        return 0;
+    if (s.isEmpty()) return 0;
     const qlonglong m = s.toLongLong(&ok);
-    if (!ok)
-        throw ConversionError(buscaTraduccion(QStringLiteral("5604")).arg(s).toStdString());
+    if (!ok) throw ConversionError(buscaTraduccion(QStringLiteral("5604")).arg(s).toStdString());
     return m;
 }
 
 double Field::asFloat() const
 {
     const QVariant v = value();
-    if (v.isNull())
-        return 0.0;
+    if (v.isNull()) return 0.0;
     switch (v.userType()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -96,40 +105,33 @@ double Field::asFloat() const
         break;
     }
     const QString s = dbText(v).trimmed();
-    if (s.isEmpty())
-        return 0.0;
+    if (s.isEmpty()) return 0.0;
     bool ok = false;
     const double d = parseNumber(s, &ok);
-    if (!ok)
-        throw ConversionError(buscaTraduccion(QStringLiteral("5605")).arg(s).toStdString());
+    if (!ok) throw ConversionError(buscaTraduccion(QStringLiteral("5605")).arg(s).toStdString());
     return d;
 }
 
 QDate Field::asDate() const
 {
     const QVariant v = value();
-    if (v.userType() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.userType() == QMetaType::QDate)
-        return v.toDate();
+    if (v.userType() == QMetaType::QDateTime) return v.toDateTime().date();
+    if (v.userType() == QMetaType::QDate) return v.toDate();
     return parseDateTime(dbText(v)).date();
 }
 
 QDateTime Field::asDateTime() const
 {
     const QVariant v = value();
-    if (v.userType() == QMetaType::QDateTime)
-        return v.toDateTime();
-    if (v.userType() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.userType() == QMetaType::QDateTime) return v.toDateTime();
+    if (v.userType() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
     return parseDateTime(dbText(v));
 }
 
 QByteArray Field::asBytes() const
 {
     const QVariant v = value();
-    if (v.userType() == QMetaType::QByteArray)
-        return v.toByteArray();
+    if (v.userType() == QMetaType::QByteArray) return v.toByteArray();
     return dbText(v).toUtf8();
 }
 
@@ -137,8 +139,7 @@ void Field::setValue(const QVariant &v)
 {
     Dataset *ds = m_ds;
     if (!ds->isEditing()) {
-        if (!ds->edit())
-            abortSilently();
+        if (!ds->edit()) abortSilently();
     }
     QVariant nv = v;
     const FieldDef &d = def();
@@ -148,13 +149,11 @@ void Field::setValue(const QVariant &v)
             nv = textToValue(d, nv.toString());
         } else {
             QVariant c = nv;
-            if (c.convert(QMetaType(d.type)))
-                nv = c;
+            if (c.convert(QMetaType(d.type))) nv = c;
         }
     }
     const QVariant old = ds->rawValue(m_index);
-    if (old == nv && old.isNull() == nv.isNull())
-        return;
+    if (old == nv && old.isNull() == nv.isNull()) return;
     ds->setRawValue(m_index, nv);
     if (d.onChange) {
         const auto rule = d.onChange; // the rule may add definitions and move d
@@ -169,17 +168,22 @@ void Field::setText(const QString &text)
     if (d.onSetText) {
         const auto rule = d.onSetText;
         Field self = *this;
-        if (!m_ds->isEditing() && !m_ds->edit())
-            abortSilently();
+        if (!m_ds->isEditing() && !m_ds->edit()) abortSilently();
         rule(self, text);
     } else {
         setAsString(text);
     }
 }
 
-void Field::setAsString(const QString &text) { setValue(textToValue(def(), text)); }
+void Field::setAsString(const QString &text)
+{
+    setValue(textToValue(def(), text));
+}
 
-QString Field::displayText() const { return formatForDisplay(def(), value()); }
+QString Field::displayText() const
+{
+    return formatForDisplay(def(), value());
+}
 
 // ---------------------------------------------------------------- Dataset
 
@@ -192,15 +196,13 @@ Dataset::~Dataset() = default;
 
 void Dataset::setSql(const QString &sql)
 {
-    if (isOpen())
-        close();
+    if (isOpen()) close();
     m_sql = sql;
 }
 
 QString Dataset::updateTable() const
 {
-    if (!m_updateTable.isEmpty())
-        return m_updateTable;
+    if (!m_updateTable.isEmpty()) return m_updateTable;
     static const QRegularExpression re(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
                                        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(m_sql);
@@ -210,8 +212,7 @@ QString Dataset::updateTable() const
 int Dataset::fieldIndex(const QString &name) const
 {
     for (int i = 0; i < m_defs.size(); ++i)
-        if (m_defs[i].present && m_defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (m_defs[i].present && m_defs[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
@@ -219,15 +220,15 @@ Field Dataset::field(const QString &name)
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw std::out_of_range(QStringLiteral("%1: field '%2' not found").arg(objectName(), name).toStdString());
+        throw std::out_of_range(
+            QStringLiteral("%1: field '%2' not found").arg(objectName(), name).toStdString());
     return Field(this, i);
 }
 
 FieldDef &Dataset::defineField(const QString &name)
 {
     for (auto &d : m_defs)
-        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
-            return d;
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0) return d;
     FieldDef d;
     d.name = name.toUpper();
     m_defs.push_back(d);
@@ -246,10 +247,8 @@ void Dataset::onChange(const QString &field, std::function<void(Field &)> rule)
 
 void Dataset::open()
 {
-    if (isOpen())
-        return;
-    if (beforeOpen)
-        beforeOpen(*this);
+    if (isOpen()) return;
+    if (beforeOpen) beforeOpen(*this);
     // The fetch runs in a read-only transaction of its own; inside a transaction of the
     // program (a routine reading what it is writing) through that one, by the same road.
     FetchResult fr = fetchPacked(*m_db, m_sql, m_params);
@@ -275,8 +274,7 @@ void Dataset::open()
                 break;
             }
         }
-        if (!found)
-            d.name = f.name.toUpper();
+        if (!found) d.name = f.name.toUpper();
         d.type = f.type;
         d.isBlob = f.isBlob;
         d.size = f.size;
@@ -285,8 +283,7 @@ void Dataset::open()
     }
     // Definitions with no column in this result stay (their rules wait for a later SQL text).
     for (const auto &d : m_defs)
-        if (!d.name.isEmpty())
-            ordered.push_back(d);
+        if (!d.name.isEmpty()) ordered.push_back(d);
     m_defs = ordered;
 
     m_store.clear();
@@ -311,24 +308,19 @@ void Dataset::open()
         m_store.push_back(std::move(row));
     }
     m_state = DsState::Browse;
-    if (!m_orderBy.isEmpty() && fieldIndex(m_orderBy) >= 0)
-        sortBy({m_orderBy});
-    if (onFieldsReady)
-        onFieldsReady(*this);
+    if (!m_orderBy.isEmpty() && fieldIndex(m_orderBy) >= 0) sortBy({m_orderBy});
+    if (onFieldsReady) onFieldsReady(*this);
     setCurrent(m_view.isEmpty() ? -1 : 0);
     m_bof = true;
     emitLayout();
     emit stateChanged();
-    if (afterOpen)
-        afterOpen(*this);
+    if (afterOpen) afterOpen(*this);
 }
 
 void Dataset::close()
 {
-    if (!isOpen())
-        return;
-    if (isEditing())
-        cancel();
+    if (!isOpen()) return;
+    if (isEditing()) cancel();
     m_store.clear();
     m_deleted.clear();
     m_view.clear();
@@ -343,15 +335,12 @@ void Dataset::close()
 void Dataset::refresh()
 {
     QVariantList key;
-    if (Row *r = currentRow())
-        key = keyValues(*r);
+    if (Row *r = currentRow()) key = keyValues(*r);
     const int pos = m_cur;
     close();
     open();
-    if (!key.isEmpty() && hasField(m_keyFields.first()) && locate(m_keyFields.first(), key.first()))
-        return;
-    if (pos >= 0 && pos < recordCount())
-        setRecNo(pos);
+    if (!key.isEmpty() && hasField(m_keyFields.first()) && locate(m_keyFields.first(), key.first())) return;
+    if (pos >= 0 && pos < recordCount()) setRecNo(pos);
 }
 
 void Dataset::reopen(const QString &sql)
@@ -370,19 +359,15 @@ Dataset::Row *Dataset::currentRow() const
 
 QVariant Dataset::cell(const Row &r, int i) const
 {
-    if (i < 0)
-        return QVariant();
-    if (!r.values.isEmpty())
-        return r.values.value(i);
-    if (i < r.packed.count())
-        return r.packed.value(i, m_defs[i].type);
+    if (i < 0) return QVariant();
+    if (!r.values.isEmpty()) return r.values.value(i);
+    if (i < r.packed.count()) return r.packed.value(i, m_defs[i].type);
     return QVariant();
 }
 
 void Dataset::materialize(Row &r) const
 {
-    if (!r.values.isEmpty())
-        return;
+    if (!r.values.isEmpty()) return;
     r.values.resize(m_defs.size());
     const int n = std::min<int>(r.packed.count(), m_defs.size());
     for (int i = 0; i < n; ++i)
@@ -399,22 +384,17 @@ QVariant Dataset::rawValue(int field) const
 void Dataset::setRawValue(int field, const QVariant &v)
 {
     Row *r = currentRow();
-    if (!r)
-        throw std::logic_error("no current record");
+    if (!r) throw std::logic_error("no current record");
     materialize(*r);
-    if (r->values.size() < m_defs.size())
-        r->values.resize(m_defs.size());
+    if (r->values.size() < m_defs.size()) r->values.resize(m_defs.size());
     r->values[field] = v;
-    if (m_state == DsState::Insert && !m_inNewRecord)
-        m_insertTouched = true;
-    if (!m_controlsDisabled)
-        emit recordChanged(field);
+    if (m_state == DsState::Insert && !m_inNewRecord) m_insertTouched = true;
+    if (!m_controlsDisabled) emit recordChanged(field);
 }
 
 QVariant Dataset::valueAt(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= m_view.size())
-        return QVariant();
+    if (row < 0 || row >= m_view.size()) return QVariant();
     return cell(*m_view[row], fieldIndex);
 }
 
@@ -434,8 +414,7 @@ void Dataset::emitScroll()
         emit scrolled();
         emit recordChanged(-1);
     }
-    if (afterScroll && isOpen())
-        afterScroll(*this);
+    if (afterScroll && isOpen()) afterScroll(*this);
 }
 
 void Dataset::emitLayout()
@@ -448,17 +427,14 @@ void Dataset::emitLayout()
 
 bool Dataset::checkBrowseMode()
 {
-    if (!isEditing())
-        return true;
+    if (!isEditing()) return true;
     return post();
 }
 
 bool Dataset::setRecNo(int pos)
 {
-    if (pos < 0 || pos >= m_view.size())
-        return false;
-    if (!checkBrowseMode())
-        return false;
+    if (pos < 0 || pos >= m_view.size()) return false;
+    if (!checkBrowseMode()) return false;
     setCurrent(pos);
     emitScroll();
     return true;
@@ -466,8 +442,7 @@ bool Dataset::setRecNo(int pos)
 
 bool Dataset::first()
 {
-    if (!checkBrowseMode())
-        return false;
+    if (!checkBrowseMode()) return false;
     setCurrent(m_view.isEmpty() ? -1 : 0);
     m_bof = true;
     emitScroll();
@@ -476,8 +451,7 @@ bool Dataset::first()
 
 bool Dataset::last()
 {
-    if (!checkBrowseMode())
-        return false;
+    if (!checkBrowseMode()) return false;
     setCurrent(m_view.size() - 1);
     m_eof = true;
     emitScroll();
@@ -486,8 +460,7 @@ bool Dataset::last()
 
 bool Dataset::next()
 {
-    if (!checkBrowseMode())
-        return false;
+    if (!checkBrowseMode()) return false;
     if (m_cur + 1 >= m_view.size()) {
         m_eof = true;
         return false;
@@ -499,8 +472,7 @@ bool Dataset::next()
 
 bool Dataset::prior()
 {
-    if (!checkBrowseMode())
-        return false;
+    if (!checkBrowseMode()) return false;
     if (m_cur <= 0) {
         m_bof = true;
         return false;
@@ -513,13 +485,11 @@ bool Dataset::prior()
 bool Dataset::locate(const QString &fieldName, const QVariant &value)
 {
     const int fi = fieldIndex(fieldName);
-    if (fi < 0)
-        return false;
+    if (fi < 0) return false;
     const FieldDef &d = m_defs[fi];
     const QString wanted = valueToText(d, value);
     for (int i = 0; i < m_view.size(); ++i) {
-        if (valueToText(d, cell(*m_view[i], fi)) == wanted)
-            return setRecNo(i);
+        if (valueToText(d, cell(*m_view[i], fi)) == wanted) return setRecNo(i);
     }
     return false;
 }
@@ -538,8 +508,7 @@ quint64 Dataset::bookmarkAt(int row) const
 bool Dataset::gotoBookmark(quint64 mark)
 {
     for (int i = 0; i < m_view.size(); ++i)
-        if (m_view[i]->serial == mark)
-            return setRecNo(i);
+        if (m_view[i]->serial == mark) return setRecNo(i);
     return false;
 }
 
@@ -547,8 +516,7 @@ bool Dataset::gotoBookmark(quint64 mark)
 
 bool Dataset::runHook(const std::function<void(Dataset &)> &hook, DataAction action, bool *failed)
 {
-    if (!hook)
-        return true;
+    if (!hook) return true;
     try {
         hook(*this);
     } catch (const Abort &) {
@@ -557,13 +525,11 @@ bool Dataset::runHook(const std::function<void(Dataset &)> &hook, DataAction act
         // A rule that reads or numbers through the database (NEW_ID, counters, look-ups) fails
         // like the store itself: reported by the error handler, the operation refused, the
         // record as it was typed.
-        if (failed)
-            *failed = true;
+        if (failed) *failed = true;
         handleDbError(e, action);
         return false;
     } catch (const std::exception &e) {
-        if (failed)
-            *failed = true;
+        if (failed) *failed = true;
         handleDbError(DbError(0, QString::fromUtf8(e.what())), action);
         return false;
     }
@@ -581,10 +547,8 @@ void Dataset::ensureWritable() const
 bool Dataset::beginNew(bool atEnd)
 {
     ensureWritable();
-    if (!checkBrowseMode())
-        return false;
-    if (!runHook(beforeInsert, DataAction::Post))
-        return false;
+    if (!checkBrowseMode()) return false;
+    if (!runHook(beforeInsert, DataAction::Post)) return false;
     auto row = std::make_unique<Row>();
     row->values.resize(m_defs.size());
     row->serial = m_nextSerial++;
@@ -615,24 +579,26 @@ bool Dataset::beginNew(bool atEnd)
     return true;
 }
 
-bool Dataset::append() { return beginNew(true); }
-bool Dataset::insert() { return beginNew(false); }
+bool Dataset::append()
+{
+    return beginNew(true);
+}
+bool Dataset::insert()
+{
+    return beginNew(false);
+}
 
 bool Dataset::edit()
 {
     ensureWritable();
-    if (isEditing())
-        return true;
+    if (isEditing()) return true;
     Row *r = currentRow();
-    if (!r)
-        return append();
-    if (!runHook(beforeEdit, DataAction::Edit))
-        return false;
+    if (!r) return append();
+    if (!runHook(beforeEdit, DataAction::Edit)) return false;
     materialize(*r);
     m_editBackup = r->values;
     m_backupStatus = r->status;
-    if (r->orig.isEmpty() && r->status != RowStatus::Inserted)
-        r->orig = r->values;
+    if (r->orig.isEmpty() && r->status != RowStatus::Inserted) r->orig = r->values;
     m_state = DsState::Edit;
     emit stateChanged();
     return true;
@@ -640,15 +606,14 @@ bool Dataset::edit()
 
 void Dataset::cancel()
 {
-    if (!isEditing())
-        return;
+    if (!isEditing()) return;
     Row *r = currentRow();
     if (m_state == DsState::Insert) {
         if (r) {
             m_view.removeAt(m_cur);
-            auto it = std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
-            if (it != m_store.end())
-                m_store.erase(it);
+            auto it =
+                std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
+            if (it != m_store.end()) m_store.erase(it);
         }
         m_state = DsState::Browse;
         setCurrent(std::min<int>(m_cur, m_view.size() - 1));
@@ -657,12 +622,10 @@ void Dataset::cancel()
         if (r) {
             r->values = m_editBackup;
             r->status = m_backupStatus;
-            if (r->status == RowStatus::Unchanged)
-                r->orig.clear();
+            if (r->status == RowStatus::Unchanged) r->orig.clear();
         }
         m_state = DsState::Browse;
-        if (!m_controlsDisabled)
-            emit recordChanged(-1);
+        if (!m_controlsDisabled) emit recordChanged(-1);
     }
     emit stateChanged();
 }
@@ -670,15 +633,12 @@ void Dataset::cancel()
 bool Dataset::isModified() const
 {
     const Row *r = currentRow();
-    if (!r || !isEditing())
-        return false;
-    if (m_state == DsState::Insert)
-        return m_insertTouched;
+    if (!r || !isEditing()) return false;
+    if (m_state == DsState::Insert) return m_insertTouched;
     for (int i = 0; i < r->values.size(); ++i) {
         const QVariant &a = r->values[i];
         const QVariant b = m_editBackup.value(i);
-        if (!(a == b && a.isNull() == b.isNull()))
-            return true;
+        if (!(a == b && a.isNull() == b.isNull())) return true;
     }
     return false;
 }
@@ -687,40 +647,31 @@ void Dataset::setStoredValue(const QString &fieldName, const QVariant &v)
 {
     Row *r = currentRow();
     const int i = fieldIndex(fieldName);
-    if (!r || i < 0)
-        return;
+    if (!r || i < 0) return;
     materialize(*r);
     r->values[i] = v;
-    if (!r->orig.isEmpty())
-        r->orig[i] = v;
-    if (i < m_editBackup.size())
-        m_editBackup[i] = v;
-    if (!m_controlsDisabled)
-        emit recordChanged(i);
+    if (!r->orig.isEmpty()) r->orig[i] = v;
+    if (i < m_editBackup.size()) m_editBackup[i] = v;
+    if (!m_controlsDisabled) emit recordChanged(i);
 }
 
 bool Dataset::post()
 {
-    if (!isEditing())
-        return true;
-    if (!runHook(beforePost, DataAction::Post))
-        return false;
+    if (!isEditing()) return true;
+    if (!runHook(beforePost, DataAction::Post)) return false;
     Row *r = currentRow();
-    if (!r)
-        return false;
+    if (!r) return false;
     for (int i = 0; i < m_defs.size(); ++i) {
         const FieldDef &d = m_defs[i];
         if (d.present && d.required && valueToText(d, r->values.value(i)).isEmpty()) {
-            if (requiredMessage)
-                requiredMessage(d);
+            if (requiredMessage) requiredMessage(d);
             return false;
         }
     }
     // A row whose insert was undone with a caller's transaction is still to be inserted.
     const bool inserting = m_state == DsState::Insert || (!m_cached && r->status == RowStatus::Inserted);
     if (m_cached) {
-        if (!inserting && r->status == RowStatus::Unchanged)
-            r->status = RowStatus::Modified;
+        if (!inserting && r->status == RowStatus::Unchanged) r->status = RowStatus::Modified;
     } else {
         try {
             writeRow(*r, inserting);
@@ -735,11 +686,9 @@ bool Dataset::post()
             const quint64 serial = r->serial;
             const QVector<QVariant> leido = r->orig.isEmpty() && !inserting ? m_editBackup : r->orig;
             m_db->alDeshacer([self, serial, leido, inserting] {
-                if (!self)
-                    return;
+                if (!self) return;
                 for (auto &row : self->m_store) {
-                    if (row->serial != serial)
-                        continue;
+                    if (row->serial != serial) continue;
                     self->materialize(*row);
                     row->status = inserting ? RowStatus::Inserted : RowStatus::Modified;
                     row->orig = inserting ? QVector<QVariant>() : leido;
@@ -753,8 +702,7 @@ bool Dataset::post()
     m_state = DsState::Browse;
     m_editBackup.clear();
     emit stateChanged();
-    if (afterPost)
-        afterPost(*this);
+    if (afterPost) afterPost(*this);
     return true;
 }
 
@@ -765,20 +713,19 @@ bool Dataset::remove()
         cancel();
         return true;
     }
-    if (isEditing())
-        cancel();
+    if (isEditing()) cancel();
     Row *r = currentRow();
-    if (!r)
-        return false;
-    if (!runHook(beforeDelete, DataAction::Delete))
-        return false;
+    if (!r) return false;
+    if (!runHook(beforeDelete, DataAction::Delete)) return false;
     if (m_cached) {
         if (r->status != RowStatus::Inserted) {
-            auto it = std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
+            auto it =
+                std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
             m_deleted.push_back(std::move(*it));
             m_store.erase(it);
         } else {
-            auto it = std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
+            auto it =
+                std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
             m_store.erase(it);
         }
     } else {
@@ -794,16 +741,14 @@ bool Dataset::remove()
     m_view.removeAt(m_cur);
     setCurrent(std::min<int>(m_cur, m_view.size() - 1));
     emitLayout();
-    if (afterDelete)
-        afterDelete(*this);
+    if (afterDelete) afterDelete(*this);
     return true;
 }
 
 void Dataset::handleDbError(const DbError &e, DataAction action)
 {
     m_lastError = e.message();
-    if (onError)
-        onError(*this, e, action);
+    if (onError) onError(*this, e, action);
 }
 
 QVariantList Dataset::keyValues(const Row &row) const
@@ -833,25 +778,21 @@ QStringList columnasDeTabla(Database &db, const QString &table)
     static QHash<QString, QStringList> cache;
     const QString clave = db.connectionName() + QLatin1Char('\n') + table;
     auto it = cache.constFind(clave);
-    if (it != cache.cend())
-        return *it;
+    if (it != cache.cend()) return *it;
     QStringList cols;
     const auto r = db.exec(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
                                           "WHERE RDB$RELATION_NAME = ? ORDER BY RDB$FIELD_POSITION"),
                            {table});
     for (const auto &row : r.rows)
         cols << dbText(row.value(0)).toUpper();
-    if (!cols.isEmpty())
-        cache.insert(clave, cols);
+    if (!cols.isEmpty()) cache.insert(clave, cols);
     return cols;
 }
 
 bool mismoValor(const QVariant &a, const QVariant &b)
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    if (a.userType() == b.userType())
-        return a == b;
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+    if (a.userType() == b.userType()) return a == b;
     return dbText(a) == dbText(b);
 }
 
@@ -870,7 +811,8 @@ DbError Dataset::explainError(const DbError &e, const Row &row) const
 {
     if (e.kind() == DbErrorKind::InUse)
         return DbError(e.sqlCode(),
-                       buscaTraduccion(QStringLiteral("5350")).arg(describeRow(row)) + QLatin1Char('\n') + e.message(),
+                       buscaTraduccion(QStringLiteral("5350")).arg(describeRow(row)) + QLatin1Char('\n') +
+                           e.message(),
                        e.gdsCodes());
     return e;
 }
@@ -885,20 +827,18 @@ void Dataset::checkUnchangedInDb(const Row &row)
     QStringList cols;
     QVector<int> idx;
     for (int i = 0; i < m_defs.size(); ++i) {
-        if (!m_defs[i].present || !enTabla.contains(m_defs[i].name.toUpper()))
-            continue;
+        if (!m_defs[i].present || !enTabla.contains(m_defs[i].name.toUpper())) continue;
         cols << m_defs[i].name;
         idx << i;
     }
-    if (cols.isEmpty())
-        return;
+    if (cols.isEmpty()) return;
     const QVariantList keys = keyValues(row);
-    const FetchResult fr = runStatement(
-        *m_db, m_db->nativeTransaction(),
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK").arg(cols.join(QLatin1Char(',')), table, keyWhere()), keys);
+    const FetchResult fr = runStatement(*m_db, m_db->nativeTransaction(),
+                                        QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
+                                            .arg(cols.join(QLatin1Char(',')), table, keyWhere()),
+                                        keys);
     if (fr.rows.empty())
-        throw DbError(-913,
-                      buscaTraduccion(QStringLiteral("5351")).arg(describeRow(row)),
+        throw DbError(-913, buscaTraduccion(QStringLiteral("5351")).arg(describeRow(row)),
                       {335544451L /* update conflict */, 335544348L /* no current record */});
     QStringList distintas;
     for (int j = 0; j < idx.size(); ++j) {
@@ -911,32 +851,30 @@ void Dataset::checkUnchangedInDb(const Row &row)
     }
     if (!distintas.isEmpty())
         throw DbError(-913,
-                      buscaTraduccion(QStringLiteral("5352")).arg(describeRow(row), distintas.join(QStringLiteral(", "))),
+                      buscaTraduccion(QStringLiteral("5352"))
+                          .arg(describeRow(row), distintas.join(QStringLiteral(", "))),
                       {335544451L});
 }
 
 void Dataset::writeRow(Row &row, bool inserting)
 {
     const QString table = updateTable();
-    if (table.isEmpty())
-        throw DbError(0, QStringLiteral("%1: no table to store into").arg(objectName()));
+    if (table.isEmpty()) throw DbError(0, QStringLiteral("%1: no table to store into").arg(objectName()));
     QStringList cols;
     QVariantList vals;
     if (inserting) {
         for (int i = 0; i < m_defs.size(); ++i) {
-            if (!m_defs[i].present || row.values.value(i).isNull())
-                continue;
+            if (!m_defs[i].present || row.values.value(i).isNull()) continue;
             cols << m_defs[i].name;
             vals << row.values[i];
         }
-        if (cols.isEmpty())
-            return;
+        if (cols.isEmpty()) return;
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i)
             marks << QStringLiteral("?");
         try {
-            m_db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')),
-                                                                            marks.join(QLatin1Char(','))),
+            m_db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                        vals);
         } catch (const DbError &e) {
             throw explainError(e, row);
@@ -946,27 +884,26 @@ void Dataset::writeRow(Row &row, bool inserting)
     // Only the columns this workstation changed are written, so a row held in memory never puts
     // back values another workstation stored meanwhile.
     for (int i = 0; i < m_defs.size(); ++i) {
-        if (!m_defs[i].present)
-            continue;
+        if (!m_defs[i].present) continue;
         const QVariant &now = row.values.value(i);
         const QVariant &was = row.orig.value(i);
-        if (now == was && now.isNull() == was.isNull())
-            continue;
+        if (now == was && now.isNull() == was.isNull()) continue;
         cols << m_defs[i].name + QLatin1String(" = ?");
         vals << now;
     }
-    if (cols.isEmpty())
-        return;
+    if (cols.isEmpty()) return;
     const QVariantList keys = keyValues(row);
     for (const QVariant &k : keys)
         if (k.isNull())
-            throw DbError(0, QStringLiteral("%1: the record has no key and cannot be stored").arg(objectName()));
+            throw DbError(0,
+                          QStringLiteral("%1: the record has no key and cannot be stored").arg(objectName()));
     vals << keys;
     try {
         Transaccion t(*m_db);
         checkUnchangedInDb(row);
         const auto res = m_db->exec(
-            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, cols.join(QLatin1Char(',')), keyWhere()), vals);
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, cols.join(QLatin1Char(',')), keyWhere()),
+            vals);
         if (res.affected == 0)
             throw DbError(-913, buscaTraduccion(QStringLiteral("5351")).arg(describeRow(row)),
                           {335544451L, 335544348L});
@@ -989,13 +926,10 @@ void Dataset::deleteRowInDb(const Row &row)
 bool Dataset::reloadCurrent()
 {
     Row *r = currentRow();
-    if (!r || m_keyFields.isEmpty())
-        return false;
-    if (isEditing())
-        cancel();
+    if (!r || m_keyFields.isEmpty()) return false;
+    if (isEditing()) cancel();
     r = currentRow();
-    if (!r)
-        return false;
+    if (!r) return false;
     // The dataset's own statement, narrowed to this record's key.
     QVariantMap params = m_params;
     QStringList conds;
@@ -1006,13 +940,14 @@ bool Dataset::reloadCurrent()
         params.insert(p, keys.value(i));
     }
     const FetchResult fr = fetchPacked(
-        *m_db, QStringLiteral("SELECT * FROM (%1) QLM_R WHERE %2").arg(m_sql, conds.join(QLatin1String(" AND "))), params);
+        *m_db,
+        QStringLiteral("SELECT * FROM (%1) QLM_R WHERE %2").arg(m_sql, conds.join(QLatin1String(" AND "))),
+        params);
     if (fr.rows.empty()) {
         // Gone from the database (or from this selection): gone from the dataset.
         auto it = std::find_if(m_store.begin(), m_store.end(), [r](const auto &p) { return p.get() == r; });
         m_view.removeAt(m_cur);
-        if (it != m_store.end())
-            m_store.erase(it);
+        if (it != m_store.end()) m_store.erase(it);
         setCurrent(std::min<int>(m_cur, m_view.size() - 1));
         emitLayout();
         return false;
@@ -1020,15 +955,13 @@ bool Dataset::reloadCurrent()
     QVector<QVariant> vals(m_defs.size());
     for (size_t c = 0; c < fr.columns.size(); ++c) {
         const int i = fieldIndex(fr.columns[c].name);
-        if (i >= 0)
-            vals[i] = fr.rows.front().value(int(c), fr.columns[c].type);
+        if (i >= 0) vals[i] = fr.rows.front().value(int(c), fr.columns[c].type);
     }
     r->packed = PackedRow();
     r->values = vals;
     r->orig.clear();
     r->status = RowStatus::Unchanged;
-    if (!m_controlsDisabled)
-        emit recordChanged(-1);
+    if (!m_controlsDisabled) emit recordChanged(-1);
     return true;
 }
 
@@ -1036,21 +969,19 @@ bool Dataset::reloadCurrent()
 
 bool Dataset::hasPendingChanges() const
 {
-    if (!m_deleted.empty())
-        return true;
+    if (!m_deleted.empty()) return true;
     for (const auto &r : m_store)
-        if (r->status != RowStatus::Unchanged)
-            return true;
+        if (r->status != RowStatus::Unchanged) return true;
     return false;
 }
 
 void Dataset::applyUpdates(const QList<Dataset *> &sets)
 {
-    if (sets.isEmpty())
-        return;
+    if (sets.isEmpty()) return;
     for (Dataset *ds : sets)
         if (ds->isEditing() && !ds->post())
-            throw DbError(0, QStringLiteral("%1: the record being edited could not be stored").arg(ds->objectName()));
+            throw DbError(
+                0, QStringLiteral("%1: the record being edited could not be stored").arg(ds->objectName()));
     Database *db = sets.first()->m_db;
     const bool exterior = db->inTransaction();
     db->transaction([&] {
@@ -1077,8 +1008,7 @@ void Dataset::applyUpdates(const QList<Dataset *> &sets)
         vivos << ds;
     db->alConfirmar([vivos] {
         for (const auto &ds : vivos)
-            if (ds)
-                ds->commitUpdates();
+            if (ds) ds->commitUpdates();
     });
 }
 
@@ -1093,33 +1023,29 @@ void Dataset::commitUpdates()
 
 void Dataset::cancelUpdates()
 {
-    if (isEditing())
-        cancel();
+    if (isEditing()) cancel();
     std::vector<std::unique_ptr<Row>> keep;
     for (auto &r : m_store) {
-        if (r->status == RowStatus::Inserted)
-            continue;
-        if (r->status == RowStatus::Modified && !r->orig.isEmpty())
-            r->values = r->orig;
+        if (r->status == RowStatus::Inserted) continue;
+        if (r->status == RowStatus::Modified && !r->orig.isEmpty()) r->values = r->orig;
         r->orig.clear();
         r->status = RowStatus::Unchanged;
         keep.push_back(std::move(r));
     }
     for (auto &r : m_deleted) {
-        if (!r->orig.isEmpty())
-            r->values = r->orig;
+        if (!r->orig.isEmpty()) r->values = r->orig;
         r->orig.clear();
         r->status = RowStatus::Unchanged;
         keep.push_back(std::move(r));
     }
     m_deleted.clear();
     // Restore the original order of the fetched rows.
-    std::stable_sort(keep.begin(), keep.end(), [](const auto &a, const auto &b) { return a->serial < b->serial; });
+    std::stable_sort(keep.begin(), keep.end(),
+                     [](const auto &a, const auto &b) { return a->serial < b->serial; });
     m_store = std::move(keep);
     m_sortFields.clear();
     rebuildView();
-    if (!m_orderBy.isEmpty() && fieldIndex(m_orderBy) >= 0)
-        sortBy({m_orderBy});
+    if (!m_orderBy.isEmpty() && fieldIndex(m_orderBy) >= 0) sortBy({m_orderBy});
     setCurrent(m_view.isEmpty() ? -1 : 0);
     emitLayout();
 }
@@ -1132,8 +1058,7 @@ void Dataset::rebuildView()
     m_view.reserve(int(m_store.size()));
     for (auto &r : m_store) {
         m_view.push_back(r.get());
-        if (m_filter && !m_filter(*this, m_view.size() - 1))
-            m_view.removeLast();
+        if (m_filter && !m_filter(*this, m_view.size() - 1)) m_view.removeLast();
     }
 }
 
@@ -1191,11 +1116,9 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
     QVector<int> idx;
     for (const QString &f : fields) {
         const int i = fieldIndex(f);
-        if (i >= 0)
-            idx << i;
+        if (i >= 0) idx << i;
     }
-    if (idx.isEmpty())
-        return;
+    if (idx.isEmpty()) return;
     m_sortFields = fields;
     m_sortAscending = ascending;
     // Every held row is sorted, the ones the filter hides too, and the store keeps that order:
@@ -1265,15 +1188,14 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
             for (int r = begin; r < end; ++r) {
                 const QVariant v = cell(*all[r], field);
                 c.isNull[r] = v.isNull();
-                if (v.isNull())
-                    continue;
+                if (v.isNull()) continue;
                 switch (c.kind) {
                 case Column::Number:
                     if (v.userType() == QMetaType::QDate)
                         c.num[r] = double(v.toDate().toJulianDay()) * 86400000.0;
                     else if (v.userType() == QMetaType::QDateTime)
-                        c.num[r] = double(v.toDateTime().date().toJulianDay()) * 86400000.0
-                                   + v.toDateTime().time().msecsSinceStartOfDay();
+                        c.num[r] = double(v.toDateTime().date().toJulianDay()) * 86400000.0 +
+                                   v.toDateTime().time().msecsSinceStartOfDay();
                     else
                         c.num[r] = v.toDouble();
                     break;
@@ -1305,12 +1227,10 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
                 const int k = a.cmp(b);
                 return ascending ? k < 0 : k > 0;
             });
-            if (ascending)
-                order.insert(order.end(), nulls.begin(), nulls.end());
+            if (ascending) order.insert(order.end(), nulls.begin(), nulls.end());
             for (const auto &it : items)
                 order.push_back(it.row);
-            if (!ascending)
-                order.insert(order.end(), nulls.begin(), nulls.end());
+            if (!ascending) order.insert(order.end(), nulls.begin(), nulls.end());
         };
         if (c.kind == Column::Number) {
             struct Item
@@ -1336,8 +1256,7 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
                 int row;
                 int cmp(const Item &o) const
                 {
-                    if (head != o.head)
-                        return head < o.head ? -1 : 1;
+                    if (head != o.head) return head < o.head ? -1 : 1;
                     return std::strcmp(k, o.k);
                 }
             };
@@ -1365,8 +1284,7 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
                     k = std::strcmp(c.key[a], c.key[b]);
                 else
                     k = compareValues(c.other[a], c.other[b]);
-                if (k != 0)
-                    return ascending ? k < 0 : k > 0;
+                if (k != 0) return ascending ? k < 0 : k > 0;
             }
             return false;
         });
@@ -1381,11 +1299,9 @@ void Dataset::sortBy(const QStringList &fields, bool ascending)
     m_store = std::move(sorted);
     m_view.clear();
     for (const auto &r : m_store) {
-        if (filtered && !r->marca)
-            continue;
+        if (filtered && !r->marca) continue;
         r->marca = false;
-        if (r.get() == current)
-            m_cur = m_view.size();
+        if (r.get() == current) m_cur = m_view.size();
         m_view.push_back(r.get());
     }
     emitLayout();
@@ -1400,12 +1316,14 @@ void Dataset::setFilter(std::function<bool(const Dataset &, int)> accept)
     emitLayout();
 }
 
-void Dataset::clearFilter() { setFilter(nullptr); }
+void Dataset::clearFilter()
+{
+    setFilter(nullptr);
+}
 
 void Dataset::enableControls()
 {
-    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0)
-        emitLayout();
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0) emitLayout();
 }
 
 // ---------------------------------------------------------------- refreshing rows by key
@@ -1415,8 +1333,7 @@ QVector<int> Dataset::sortFieldIndexes() const
     QVector<int> idx;
     for (const QString &f : m_sortFields) {
         const int i = fieldIndex(f);
-        if (i >= 0)
-            idx << i;
+        if (i >= 0) idx << i;
     }
     return idx;
 }
@@ -1426,16 +1343,14 @@ int Dataset::compareRows(const Row &a, const Row &b, const QVector<int> &fields)
     // The order sortBy gives: compareValues' order (nulls first), reversed when descending.
     for (int f : fields) {
         const int k = compareValues(cell(a, f), cell(b, f));
-        if (k != 0)
-            return m_sortAscending ? k : -k;
+        if (k != 0) return m_sortAscending ? k : -k;
     }
     return 0;
 }
 
 bool Dataset::passesFilter(Row *r)
 {
-    if (!m_filter)
-        return true;
+    if (!m_filter) return true;
     // The filter reads rows by view position, as rebuildView offers them.
     m_view.push_back(r);
     const bool ok = m_filter(*this, m_view.size() - 1);
@@ -1462,10 +1377,8 @@ bool isIntegerField(const FieldDef &d)
 /// A key as the engine compares it: integers as their number, texts without trailing blanks.
 QString normalKey(const FieldDef &d, const QVariant &v)
 {
-    if (v.isNull())
-        return QString();
-    if (isIntegerField(d))
-        return QString::number(v.toLongLong());
+    if (v.isNull()) return QString();
+    if (isIntegerField(d)) return QString::number(v.toLongLong());
     if (d.type == QMetaType::Double || d.type == QMetaType::Float)
         return QString::number(v.toDouble(), 'g', 17);
     QString s = dbText(v);
@@ -1480,8 +1393,7 @@ QString normalKey(const FieldDef &d, const QVariant &v)
 QString sqlIdentifier(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
-    if (plain.match(name).hasMatch())
-        return name;
+    if (plain.match(name).hasMatch()) return name;
     QString q = name;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
@@ -1489,7 +1401,8 @@ QString sqlIdentifier(const QString &name)
 
 } // namespace
 
-void Dataset::KeyIndex::build(const std::vector<std::unique_ptr<Row>> &store, const Dataset &ds, const FieldDef &d)
+void Dataset::KeyIndex::build(const std::vector<std::unique_ptr<Row>> &store, const Dataset &ds,
+                              const FieldDef &d)
 {
     // The keys are decoded on every core, each part into its own stretch, then sorted once.
     const int n = int(store.size());
@@ -1502,8 +1415,7 @@ void Dataset::KeyIndex::build(const std::vector<std::unique_ptr<Row>> &store, co
     enPartes(n, partesPara(n), [&](int, int begin, int end) {
         for (int i = begin; i < end; ++i) {
             const QVariant key = ds.cell(*store[size_t(i)], field);
-            if (key.isNull())
-                continue;
+            if (key.isNull()) continue;
             if (numeric)
                 numbers[size_t(i)] = {key.toLongLong(), store[size_t(i)].get()};
             else
@@ -1511,7 +1423,8 @@ void Dataset::KeyIndex::build(const std::vector<std::unique_ptr<Row>> &store, co
         }
     });
     auto compacta = [](auto &v) {
-        v.erase(std::remove_if(v.begin(), v.end(), [](const auto &e) { return e.second == nullptr; }), v.end());
+        v.erase(std::remove_if(v.begin(), v.end(), [](const auto &e) { return e.second == nullptr; }),
+                v.end());
         std::sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     };
     compacta(numbers);
@@ -1520,10 +1433,10 @@ void Dataset::KeyIndex::build(const std::vector<std::unique_ptr<Row>> &store, co
 
 void Dataset::KeyIndex::add(Row *r, const QVariant &key, const FieldDef &d)
 {
-    if (key.isNull())
-        return;
+    if (key.isNull()) return;
     auto put = [r](auto &v, const auto &k) {
-        const auto at = std::upper_bound(v.begin(), v.end(), k, [](const auto &x, const auto &e) { return x < e.first; });
+        const auto at =
+            std::upper_bound(v.begin(), v.end(), k, [](const auto &x, const auto &e) { return x < e.first; });
         v.insert(at, {k, r});
     };
     if (numeric)
@@ -1534,8 +1447,7 @@ void Dataset::KeyIndex::add(Row *r, const QVariant &key, const FieldDef &d)
 
 void Dataset::KeyIndex::remove(Row *r, const QVariant &key, const FieldDef &d)
 {
-    if (key.isNull())
-        return;
+    if (key.isNull()) return;
     auto take = [r](auto &v, const auto &k) {
         auto range = std::equal_range(v.begin(), v.end(), std::make_pair(k, static_cast<Row *>(nullptr)),
                                       [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -1601,8 +1513,7 @@ void Dataset::prepareRefresh(const QString &keyField)
 
 int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, const QVariant &goTo)
 {
-    if (!isOpen())
-        return 0;
+    if (!isOpen()) return 0;
     const int kf = fieldIndex(keyField);
     if (kf < 0) {
         // Without the key in its result the list cannot tell its rows apart: read it all.
@@ -1617,28 +1528,26 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
     QVariantList bound;
     QSet<QString> wanted;
     for (const QVariant &k : keys) {
-        if (k.isNull() || !k.isValid())
-            continue;
+        if (k.isNull() || !k.isValid()) continue;
         QVariant v = k;
         if (intKey) {
             bool ok = false;
             const qlonglong n = k.userType() == QMetaType::QString ? k.toString().trimmed().toLongLong(&ok)
                                                                    : k.toLongLong(&ok);
             if (!ok)
-                throw std::invalid_argument(
-                    QStringLiteral("%1: '%2' is not a key of %3").arg(objectName(), k.toString(), keyDef.name).toStdString());
+                throw std::invalid_argument(QStringLiteral("%1: '%2' is not a key of %3")
+                                                .arg(objectName(), k.toString(), keyDef.name)
+                                                .toStdString());
             v = n;
         }
         const QString norm = normalKey(keyDef, v);
-        if (wanted.contains(norm))
-            continue;
+        if (wanted.contains(norm)) continue;
         wanted.insert(norm);
         if (!intKey && keyDef.type == QMetaType::QString && keyDef.size > 0 && norm.size() > keyDef.size)
             continue;
         bound << v;
     }
-    if (wanted.isEmpty())
-        return 0;
+    if (wanted.isEmpty()) return 0;
 
     // The dataset's own statement, restricted to the keys (a derived table keeps its
     // condition, joins and parameters as they are), read as open() reads: in a transaction of
@@ -1671,8 +1580,9 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
             params.insert(name, bound[i]);
             marks << QLatin1Char(':') + name;
         }
-        const QString sql = QStringLiteral("SELECT * FROM (\n") + m_sql + QStringLiteral("\n) Q_REFRESCO WHERE ") +
-                            keySql + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        const QString sql = QStringLiteral("SELECT * FROM (\n") + m_sql +
+                            QStringLiteral("\n) Q_REFRESCO WHERE ") + keySql + QStringLiteral(" IN (") +
+                            marks.join(QLatin1Char(',')) + QLatin1Char(')');
         FetchResult fr = fetchPacked(*m_db, sql, params);
         QStringList names;
         std::vector<QMetaType::Type> types;
@@ -1697,17 +1607,14 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
     if (m_keyIndex) {
         for (const QString &w : std::as_const(wanted)) {
             const QVector<Row *> rows = m_keyIndex->find(w);
-            if (!rows.isEmpty())
-                held.insert(w, rows);
+            if (!rows.isEmpty()) held.insert(w, rows);
         }
     } else {
         for (const auto &r : m_store) {
             const QVariant v = cell(*r, kf);
-            if (v.isNull())
-                continue;
+            if (v.isNull()) continue;
             const QString k = normalKey(keyDef, v);
-            if (wanted.contains(k))
-                held[k] << r.get();
+            if (wanted.contains(k)) held[k] << r.get();
         }
     }
     // The rows read, by key; a fetched row is only known by its cells.
@@ -1715,8 +1622,7 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
     QStringList order; // keys in the order met, so new rows come in a stable order
     for (int i = 0; i < fetchedCount; ++i) {
         const QString k = normalKey(keyDef, fetched[i].value(kf, keyDef.type));
-        if (!read.contains(k) && !held.contains(k))
-            order << k;
+        if (!read.contains(k) && !held.contains(k)) order << k;
         read[k] << i;
     }
     for (auto it = held.cbegin(); it != held.cend(); ++it)
@@ -1739,8 +1645,7 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
         bool pending = false;
         for (Row *r : olds)
             pending = pending || r == editing || r->status != RowStatus::Unchanged;
-        if (pending)
-            continue;
+        if (pending) continue;
         const int pairs = std::min(olds.size(), news.size());
         for (int i = 0; i < pairs; ++i) {
             fill(*olds[i], fetched[news[i]]);
@@ -1759,19 +1664,18 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
             firstRead.insert(k, pairs > 0 ? olds.first() : added[firstAdded].get());
     }
 
-    const bool rowSignals = !m_controlsDisabled && gone.size() + changed.size() + added.size() <= size_t(kMaxRowSignals);
+    const bool rowSignals =
+        !m_controlsDisabled && gone.size() + changed.size() + added.size() <= size_t(kMaxRowSignals);
     const Row *before = currentRow();
     Row *lostCurrent = nullptr; // the current row while it is out of the view
     int lostAt = -1;
     auto viewIndex = [this](const Row *r) {
         for (int i = 0; i < m_view.size(); ++i)
-            if (m_view[i] == r)
-                return i;
+            if (m_view[i] == r) return i;
         return -1;
     };
     auto takeFromView = [&](int vi) {
-        if (rowSignals)
-            emit rowAboutToBeRemoved(vi);
+        if (rowSignals) emit rowAboutToBeRemoved(vi);
         Row *r = m_view[vi];
         m_view.removeAt(vi);
         if (m_cur > vi) {
@@ -1783,12 +1687,10 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
         } else if (m_cur < 0 && vi < lostAt) {
             --lostAt;
         }
-        if (rowSignals)
-            emit rowRemoved(vi);
+        if (rowSignals) emit rowRemoved(vi);
     };
     auto putInView = [&](int vi, Row *r) {
-        if (rowSignals)
-            emit rowAboutToBeInserted(vi);
+        if (rowSignals) emit rowAboutToBeInserted(vi);
         m_view.insert(vi, r);
         if (m_cur >= vi)
             ++m_cur;
@@ -1798,8 +1700,7 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
             m_cur = vi;
             lostCurrent = nullptr;
         }
-        if (rowSignals)
-            emit rowInserted(vi);
+        if (rowSignals) emit rowInserted(vi);
     };
     const QVector<int> sortIdx = sortFieldIndexes();
     // Where a row goes among rows held in sort order: after its equals, as a stable sort of
@@ -1828,8 +1729,7 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
     };
     auto storeIndex = [this](const Row *r) {
         for (size_t i = 0; i < m_store.size(); ++i)
-            if (m_store[i].get() == r)
-                return int(i);
+            if (m_store[i].get() == r) return int(i);
         return -1;
     };
     // Unsorted lists: the view position that follows the store order.
@@ -1855,42 +1755,37 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
     // Rows whose key is gone: out of the view, then out of the store in one pass.
     for (Row *r : gone) {
         const int vi = viewIndex(r);
-        if (vi >= 0)
-            takeFromView(vi);
+        if (vi >= 0) takeFromView(vi);
         r->marca = true;
-        if (m_keyIndex)
-            m_keyIndex->remove(r, cell(*r, kf), keyDef);
+        if (m_keyIndex) m_keyIndex->remove(r, cell(*r, kf), keyDef);
     }
     if (!gone.empty())
         m_store.erase(std::remove_if(m_store.begin(), m_store.end(), [](const auto &p) { return p->marca; }),
                       m_store.end());
-    if (lostCurrent && std::find(gone.begin(), gone.end(), lostCurrent) != gone.end())
-        lostCurrent = nullptr;
+    if (lostCurrent && std::find(gone.begin(), gone.end(), lostCurrent) != gone.end()) lostCurrent = nullptr;
 
     // Rows read again: in place when their place in the order still holds.
     for (Row *r : changed) {
         int si = storeIndex(r);
         if (!sortIdx.isEmpty()) {
             const bool afterPrev = si == 0 || compareRows(*m_store[si - 1], *r, sortIdx) <= 0;
-            const bool beforeNext = si + 1 >= int(m_store.size()) || compareRows(*r, *m_store[si + 1], sortIdx) <= 0;
+            const bool beforeNext =
+                si + 1 >= int(m_store.size()) || compareRows(*r, *m_store[si + 1], sortIdx) <= 0;
             if (!afterPrev || !beforeNext) {
                 std::unique_ptr<Row> own = std::move(m_store[si]);
                 m_store.erase(m_store.begin() + si);
                 si = sortedStorePos(*own);
                 m_store.insert(m_store.begin() + si, std::move(own));
                 const int vi = viewIndex(r);
-                if (vi >= 0)
-                    takeFromView(vi);
-                if (passesFilter(r))
-                    putInView(sortedViewPos(*r), r);
+                if (vi >= 0) takeFromView(vi);
+                if (passesFilter(r)) putInView(sortedViewPos(*r), r);
                 continue;
             }
         }
         const int vi = viewIndex(r);
         const bool shown = passesFilter(r);
         if (vi >= 0 && shown) {
-            if (rowSignals)
-                emit rowChanged(vi);
+            if (rowSignals) emit rowChanged(vi);
         } else if (vi >= 0) {
             takeFromView(vi);
         } else if (shown) {
@@ -1901,12 +1796,10 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
     // New rows: at their sorted place, or at the end of an unsorted list.
     for (auto &own : added) {
         Row *r = own.get();
-        if (m_keyIndex)
-            m_keyIndex->add(r, cell(*r, kf), keyDef);
+        if (m_keyIndex) m_keyIndex->add(r, cell(*r, kf), keyDef);
         const int si = sortIdx.isEmpty() ? int(m_store.size()) : sortedStorePos(*r);
         m_store.insert(m_store.begin() + si, std::move(own));
-        if (passesFilter(r))
-            putInView(sortIdx.isEmpty() ? m_view.size() : sortedViewPos(*r), r);
+        if (passesFilter(r)) putInView(sortIdx.isEmpty() ? m_view.size() : sortedViewPos(*r), r);
     }
 
     if (m_keyIndex) {
@@ -1916,21 +1809,18 @@ int Dataset::refreshRows(const QString &keyField, const QVariantList &keys, cons
 
     // The current record: the same row wherever it went; when it left the list, the row now
     // at its place; goTo when asked for and listed.
-    if (m_cur < 0 && !m_view.isEmpty())
-        m_cur = lostAt >= 0 ? std::min<int>(lostAt, m_view.size() - 1) : 0;
+    if (m_cur < 0 && !m_view.isEmpty()) m_cur = lostAt >= 0 ? std::min<int>(lostAt, m_view.size() - 1) : 0;
     if (!goTo.isNull() && goTo.isValid()) {
         // goTo is one of the keys: its row is one just read, found by address.
-        if (const Row *target = firstRead.value(normalKey(keyDef, intKey ? QVariant(goTo.toLongLong()) : goTo))) {
+        if (const Row *target =
+                firstRead.value(normalKey(keyDef, intKey ? QVariant(goTo.toLongLong()) : goTo))) {
             const int vi = viewIndex(target);
-            if (vi >= 0)
-                m_cur = vi;
+            if (vi >= 0) m_cur = vi;
         }
     }
     setCurrent(m_view.isEmpty() ? -1 : m_cur);
-    if (!rowSignals && !m_controlsDisabled)
-        emitLayout();
-    if (!m_controlsDisabled)
-        emit rowsRefreshed();
+    if (!rowSignals && !m_controlsDisabled) emitLayout();
+    if (!m_controlsDisabled) emit rowsRefreshed();
     if (currentRow() != before)
         emitScroll();
     else if (before && !m_controlsDisabled &&

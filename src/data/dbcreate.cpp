@@ -52,19 +52,17 @@ QStringList splitSqlScript(const QString &script)
             i += term.size();
             // Commands are recognised past the comments that may stand before them.
             const QString bare = sqlSinComentarios(stmt).simplified();
-            if (bare.isEmpty())
-                continue;
+            if (bare.isEmpty()) continue;
             const QStringList words = bare.split(QLatin1Char(' '));
-            if (words.size() >= 3 && words[0].compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0
-                && words[1].compare(QLatin1String("TERM"), Qt::CaseInsensitive) == 0) {
+            if (words.size() >= 3 && words[0].compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0 &&
+                words[1].compare(QLatin1String("TERM"), Qt::CaseInsensitive) == 0) {
                 term = words[2];
                 continue;
             }
-            if (words.size() >= 2 && words[0].compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0
-                && words[1].compare(QLatin1String("TERM"), Qt::CaseInsensitive) != 0)
+            if (words.size() >= 2 && words[0].compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0 &&
+                words[1].compare(QLatin1String("TERM"), Qt::CaseInsensitive) != 0)
                 continue; // isql settings (SET AUTODDL, SET NAMES...) mean nothing here
-            if (bare.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0)
-                continue;
+            if (bare.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0) continue;
             out << stmt;
             continue;
         }
@@ -72,8 +70,7 @@ QStringList splitSqlScript(const QString &script)
         ++i;
     }
     // What follows the last terminator counts only when it is more than comments.
-    if (!sqlSinComentarios(cur).trimmed().isEmpty())
-        out << cur.trimmed();
+    if (!sqlSinComentarios(cur).trimmed().isEmpty()) out << cur.trimmed();
     return out;
 }
 
@@ -111,8 +108,7 @@ QString sqlSinComentarios(const QString &sql)
 QString installDir()
 {
     const QString env = qEnvironmentVariable("QUELMAR_INSTALL");
-    if (!env.isEmpty())
-        return env;
+    if (!env.isEmpty()) return env;
     if (QCoreApplication::instance()) {
         const QDir app(QCoreApplication::applicationDirPath());
         for (const QString &rel : {QStringLiteral("install"), QStringLiteral("../install"),
@@ -158,8 +154,8 @@ void setForcedWrites(const DbLocation &loc, const QString &user, const QString &
     dpb.append(char(isc_dpb_password)).append(char(pw.size())).append(pw);
     dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(on ? 1 : 0));
     if (isc_attach_database(status, 0, name.constData(), &db, short(dpb.size()), dpb.constData()))
-        throw DbError(int(isc_sqlcode(status)),
-                      QStringLiteral("Cannot change the write mode of %1: %2").arg(loc.display(), fbStatusText(status)));
+        throw DbError(int(isc_sqlcode(status)), QStringLiteral("Cannot change the write mode of %1: %2")
+                                                    .arg(loc.display(), fbStatusText(status)));
     isc_detach_database(status, &db);
 }
 
@@ -167,8 +163,7 @@ void runInstallScripts(Database &db, const QString &sqlDir, int hasta)
 {
     QDir dir(sqlDir);
     const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    if (files.isEmpty())
-        throw DbError(0, QStringLiteral("No installation scripts in %1").arg(sqlDir));
+    if (files.isEmpty()) throw DbError(0, QStringLiteral("No installation scripts in %1").arg(sqlDir));
     for (const QString &name : files) {
         QFile f(dir.filePath(name));
         if (!f.open(QIODevice::ReadOnly))
@@ -179,8 +174,9 @@ void runInstallScripts(Database &db, const QString &sqlDir, int hasta)
         bool inTx = false;
         for (const QString &s : stmts) {
             const QString head = s.left(12).toUpper();
-            const bool data = head.startsWith(QLatin1String("INSERT")) || head.startsWith(QLatin1String("UPDATE"))
-                              || head.startsWith(QLatin1String("DELETE")) || head.startsWith(QLatin1String("EXECUTE"));
+            const bool data =
+                head.startsWith(QLatin1String("INSERT")) || head.startsWith(QLatin1String("UPDATE")) ||
+                head.startsWith(QLatin1String("DELETE")) || head.startsWith(QLatin1String("EXECUTE"));
             try {
                 if (data && !inTx) {
                     db.begin();
@@ -191,14 +187,13 @@ void runInstallScripts(Database &db, const QString &sqlDir, int hasta)
                 }
                 db.exec(s);
             } catch (const DbError &e) {
-                if (inTx)
-                    db.rollback();
-                throw DbError(e.sqlCode(), QStringLiteral("%1: %2\n--- statement ---\n%3")
-                                               .arg(name, e.message(), s.left(2000)));
+                if (inTx) db.rollback();
+                throw DbError(
+                    e.sqlCode(),
+                    QStringLiteral("%1: %2\n--- statement ---\n%3").arg(name, e.message(), s.left(2000)));
             }
         }
-        if (inTx)
-            db.commit();
+        if (inTx) db.commit();
     }
     // The base scripts are the first release's schema; what came later is in the steps, so a new
     // database and an upgraded one get the same statements.

@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <cmath>
 #include <QLocale>
+#include <cmath>
 #include <cstring>
 #include <ibase.h>
 #include <limits>
@@ -19,8 +19,7 @@ constexpr qint64 kMsPerDay = 86400000;
 
 int PackedRow::count() const
 {
-    if (!m_data)
-        return 0;
+    if (!m_data) return 0;
     qint32 n;
     std::memcpy(&n, m_data.get(), 4);
     return n;
@@ -28,14 +27,12 @@ int PackedRow::count() const
 
 QVariant PackedRow::value(int col, QMetaType::Type type) const
 {
-    if (!m_data || col < 0 || col >= count())
-        return QVariant(QMetaType(type));
+    if (!m_data || col < 0 || col >= count()) return QVariant(QMetaType(type));
     const char *base = m_data.get();
     const int n = count();
     quint32 end, start = 0;
     std::memcpy(&end, base + 4 + 4 * col, 4);
-    if (end & kNull)
-        return QVariant(QMetaType(type));
+    if (end & kNull) return QVariant(QMetaType(type));
     if (col > 0) {
         std::memcpy(&start, base + 4 + 4 * (col - 1), 4);
         start &= ~kNull;
@@ -65,7 +62,8 @@ QVariant PackedRow::value(int col, QMetaType::Type type) const
         return QDate::fromJulianDay(i64());
     case QMetaType::QDateTime: {
         const qint64 v = i64();
-        return QDateTime(QDate::fromJulianDay(v / kMsPerDay), QTime::fromMSecsSinceStartOfDay(int(v % kMsPerDay)));
+        return QDateTime(QDate::fromJulianDay(v / kMsPerDay),
+                         QTime::fromMSecsSinceStartOfDay(int(v % kMsPerDay)));
     }
     case QMetaType::QTime:
         return QTime::fromMSecsSinceStartOfDay(int(i64()));
@@ -89,7 +87,10 @@ void PackedRowBuilder::endCell(bool null)
     m_ends.push_back(quint32(m_payload.size()) | (null ? kNull : 0u));
 }
 
-void PackedRowBuilder::addNull() { endCell(true); }
+void PackedRowBuilder::addNull()
+{
+    endCell(true);
+}
 
 void PackedRowBuilder::addBytes(const char *p, int len)
 {
@@ -97,8 +98,14 @@ void PackedRowBuilder::addBytes(const char *p, int len)
     endCell(false);
 }
 
-void PackedRowBuilder::addInt64(qint64 v) { addBytes(reinterpret_cast<const char *>(&v), 8); }
-void PackedRowBuilder::addDouble(double v) { addBytes(reinterpret_cast<const char *>(&v), 8); }
+void PackedRowBuilder::addInt64(qint64 v)
+{
+    addBytes(reinterpret_cast<const char *>(&v), 8);
+}
+void PackedRowBuilder::addDouble(double v)
+{
+    addBytes(reinterpret_cast<const char *>(&v), 8);
+}
 
 void PackedRowBuilder::addBool(bool v)
 {
@@ -116,8 +123,7 @@ PackedRow PackedRowBuilder::finish()
     const qint32 n = m_columns;
     std::memcpy(r.m_data.get(), &n, 4);
     std::memcpy(r.m_data.get() + 4, m_ends.data(), 4 * size_t(m_columns));
-    if (!m_payload.empty())
-        std::memcpy(r.m_data.get() + header, m_payload.data(), m_payload.size());
+    if (!m_payload.empty()) std::memcpy(r.m_data.get() + header, m_payload.data(), m_payload.size());
     return r;
 }
 
@@ -129,8 +135,7 @@ QString fbStatusText(const intptr_t *status)
     char buf[1024];
     const ISC_STATUS *p = status;
     while (fb_interpret(buf, sizeof buf, &p)) {
-        if (!msg.isEmpty())
-            msg += QLatin1Char('\n');
+        if (!msg.isEmpty()) msg += QLatin1Char('\n');
         msg += QString::fromUtf8(buf);
     }
     return msg;
@@ -138,7 +143,10 @@ QString fbStatusText(const intptr_t *status)
 
 namespace {
 
-bool failed(const ISC_STATUS *st) { return st[0] == 1 && st[1] != 0; }
+bool failed(const ISC_STATUS *st)
+{
+    return st[0] == 1 && st[1] != 0;
+}
 
 // A descriptor area with buffers for every column or parameter.
 struct Sqlda
@@ -162,8 +170,7 @@ struct Sqlda
         for (int i = 0; i < da->sqld; ++i) {
             XSQLVAR &v = da->sqlvar[i];
             int len = v.sqllen;
-            if ((v.sqltype & ~1) == SQL_VARYING)
-                len += 2;
+            if ((v.sqltype & ~1) == SQL_VARYING) len += 2;
             buffers[i].assign(std::max(len, 16), 0);
             v.sqldata = buffers[i].data();
             v.sqlind = &indicators[i];
@@ -208,21 +215,17 @@ bool escalaDecimal(const QString &text, int scale, qint64 &out)
         while (i < n && text[i].isDigit() && text[i].unicode() < 128)
             decimales += text[i++];
     }
-    if (i != n || (enteros.isEmpty() && decimales.isEmpty()))
-        return false;
+    if (i != n || (enteros.isEmpty() && decimales.isEmpty())) return false;
     const bool sube = decimales.size() > scale && decimales[scale] >= QLatin1Char('5');
     decimales = decimales.left(scale).leftJustified(scale, QLatin1Char('0'));
     const QString digitos = enteros + decimales;
     unsigned __int128 v = 0;
     for (QChar c : digitos) {
         v = v * 10 + unsigned(c.unicode() - '0');
-        if (v > (unsigned __int128)(std::numeric_limits<qint64>::max()))
-            return false;
+        if (v > (unsigned __int128)(std::numeric_limits<qint64>::max())) return false;
     }
-    if (sube)
-        ++v;
-    if (v > (unsigned __int128)(std::numeric_limits<qint64>::max()))
-        return false;
+    if (sube) ++v;
+    if (v > (unsigned __int128)(std::numeric_limits<qint64>::max())) return false;
     out = negativo ? -qint64(v) : qint64(v);
     return true;
 }
@@ -235,7 +238,10 @@ struct Contexto
     int posicion;
 };
 
-[[noreturn]] void raise(const ISC_STATUS *st, const QString &sql) { throw fbError(st, sql); }
+[[noreturn]] void raise(const ISC_STATUS *st, const QString &sql)
+{
+    throw fbError(st, sql);
+}
 
 void bindParam(XSQLVAR &v, const QVariant &value, std::vector<char> &buf, const Contexto &cx)
 {
@@ -249,9 +255,9 @@ void bindParam(XSQLVAR &v, const QVariant &value, std::vector<char> &buf, const 
         // Sent as a varying string of its own length; the engine converts to the column type.
         if (b.size() > 32765)
             throw DbError(-802, QStringLiteral("Parameter %1 is too long (%2 bytes)\n%3")
-                                     .arg(cx.posicion + 1)
-                                     .arg(b.size())
-                                     .arg(*cx.sql));
+                                    .arg(cx.posicion + 1)
+                                    .arg(b.size())
+                                    .arg(*cx.sql));
         buf.assign(size_t(b.size()) + 2, 0);
         const short n = short(b.size());
         std::memcpy(buf.data(), &n, 2);
@@ -281,15 +287,16 @@ void bindParam(XSQLVAR &v, const QVariant &value, std::vector<char> &buf, const 
         qint64 x = 0;
         if (!escalaDecimal(dec, -v.sqlscale, x))
             throw DbError(-413, QStringLiteral("'%1' is not a number (parameter %2)\n%3")
-                                     .arg(dec.left(60))
-                                     .arg(cx.posicion + 1)
-                                     .arg(*cx.sql));
-        const qint64 lim = t == SQL_SHORT ? 32767 : (t == SQL_LONG ? 2147483647LL : std::numeric_limits<qint64>::max());
+                                    .arg(dec.left(60))
+                                    .arg(cx.posicion + 1)
+                                    .arg(*cx.sql));
+        const qint64 lim =
+            t == SQL_SHORT ? 32767 : (t == SQL_LONG ? 2147483647LL : std::numeric_limits<qint64>::max());
         if (x > lim || x < -lim - 1)
             throw DbError(-802, QStringLiteral("%1 is out of range for parameter %2\n%3")
-                                     .arg(dec.left(60))
-                                     .arg(cx.posicion + 1)
-                                     .arg(*cx.sql));
+                                    .arg(dec.left(60))
+                                    .arg(cx.posicion + 1)
+                                    .arg(*cx.sql));
         if (t == SQL_SHORT) {
             const short s = short(x);
             std::memcpy(v.sqldata, &s, 2);
@@ -315,16 +322,16 @@ void bindParam(XSQLVAR &v, const QVariant &value, std::vector<char> &buf, const 
             d = QString(txt).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
             if (!ok)
                 throw DbError(-413, QStringLiteral("'%1' is not a number (parameter %2)\n%3")
-                                         .arg(txt.left(60))
-                                         .arg(cx.posicion + 1)
-                                         .arg(*cx.sql));
+                                        .arg(txt.left(60))
+                                        .arg(cx.posicion + 1)
+                                        .arg(*cx.sql));
         } else {
             bool ok = false;
             d = value.toDouble(&ok);
             if (!ok)
                 throw DbError(-413, QStringLiteral("The value of parameter %1 is not a number\n%2")
-                                         .arg(cx.posicion + 1)
-                                         .arg(*cx.sql));
+                                        .arg(cx.posicion + 1)
+                                        .arg(*cx.sql));
         }
         if ((t) == SQL_FLOAT) {
             const float f = float(d);
@@ -341,7 +348,9 @@ void bindParam(XSQLVAR &v, const QVariant &value, std::vector<char> &buf, const 
         }
         const QDate d = value.userType() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         if (!d.isValid())
-            throw DbError(-413, QStringLiteral("Parameter %1 is not a valid date\n%2").arg(cx.posicion + 1).arg(*cx.sql));
+            throw DbError(
+                -413,
+                QStringLiteral("Parameter %1 is not a valid date\n%2").arg(cx.posicion + 1).arg(*cx.sql));
         const ISC_DATE x = ISC_DATE(d.toJulianDay() - 2400001);
         std::memcpy(v.sqldata, &x, 4);
         break;
@@ -351,9 +360,12 @@ void bindParam(XSQLVAR &v, const QVariant &value, std::vector<char> &buf, const 
             comoTexto(bytes());
             break;
         }
-        const QDateTime dt = value.userType() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+        const QDateTime dt = value.userType() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
+                                                                  : value.toDateTime();
         if (!dt.isValid())
-            throw DbError(-413, QStringLiteral("Parameter %1 is not a valid date and time\n%2").arg(cx.posicion + 1).arg(*cx.sql));
+            throw DbError(-413, QStringLiteral("Parameter %1 is not a valid date and time\n%2")
+                                    .arg(cx.posicion + 1)
+                                    .arg(*cx.sql));
         ISC_TIMESTAMP ts;
         ts.timestamp_date = ISC_DATE(dt.date().toJulianDay() - 2400001);
         ts.timestamp_time = ISC_TIME(dt.time().msecsSinceStartOfDay() * 10);
@@ -365,7 +377,8 @@ void bindParam(XSQLVAR &v, const QVariant &value, std::vector<char> &buf, const 
             comoTexto(bytes());
             break;
         }
-        const QTime tm = value.userType() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
+        const QTime tm =
+            value.userType() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
         const ISC_TIME x = ISC_TIME(tm.msecsSinceStartOfDay() * 10);
         std::memcpy(v.sqldata, &x, 4);
         break;
@@ -382,8 +395,7 @@ void bindParam(XSQLVAR &v, const QVariant &value, std::vector<char> &buf, const 
         isc_blob_handle bh = 0;
         ISC_QUAD id;
         isc_create_blob2(st, cx.db, cx.tr, &bh, &id, 0, nullptr);
-        if (failed(st))
-            raise(st, *cx.sql);
+        if (failed(st)) raise(st, *cx.sql);
         for (qsizetype at = 0; at < b.size(); at += 32768) {
             const auto len = static_cast<unsigned short>(std::min<qsizetype>(32768, b.size() - at));
             isc_put_segment(st, &bh, len, b.constData() + at);
@@ -394,8 +406,7 @@ void bindParam(XSQLVAR &v, const QVariant &value, std::vector<char> &buf, const 
             }
         }
         isc_close_blob(st, &bh);
-        if (failed(st))
-            raise(st, *cx.sql);
+        if (failed(st)) raise(st, *cx.sql);
         std::memcpy(v.sqldata, &id, sizeof id);
         break;
     }
@@ -530,15 +541,13 @@ void empaqueta(const XSQLDA *da, PackedRowBuilder &b, std::vector<char> &blob, c
             ISC_QUAD id;
             std::memcpy(&id, d, sizeof id);
             isc_open_blob2(st, cx.db, cx.tr, &bh, &id, 0, nullptr);
-            if (failed(st))
-                raise(st, *cx.sql);
+            if (failed(st)) raise(st, *cx.sql);
             blob.clear();
             char seg[16384];
             for (;;) {
                 unsigned short got = 0;
                 const ISC_STATUS s = isc_get_segment(st, &bh, &got, sizeof seg, seg);
-                if (s == isc_segstr_eof)
-                    break;
+                if (s == isc_segstr_eof) break;
                 if (s != 0 && s != isc_segment) {
                     ISC_STATUS_ARRAY s2;
                     isc_close_blob(s2, &bh);
@@ -568,10 +577,8 @@ int tipoSentencia(isc_stmt_handle *stmt, const QString &sql)
     const char item[] = {isc_info_sql_stmt_type};
     char buf[16] = {};
     isc_dsql_sql_info(st, stmt, sizeof item, item, sizeof buf, buf);
-    if (failed(st))
-        raise(st, sql);
-    if (buf[0] != isc_info_sql_stmt_type)
-        return 0;
+    if (failed(st)) raise(st, sql);
+    if (buf[0] != isc_info_sql_stmt_type) return 0;
     const short len = short(isc_vax_integer(buf + 1, 2));
     return int(isc_vax_integer(buf + 3, len));
 }
@@ -583,8 +590,7 @@ int filasAfectadas(isc_stmt_handle *stmt)
     const char item[] = {isc_info_sql_records};
     char buf[64] = {};
     isc_dsql_sql_info(st, stmt, sizeof item, item, sizeof buf, buf);
-    if (failed(st) || buf[0] != isc_info_sql_records)
-        return -1;
+    if (failed(st) || buf[0] != isc_info_sql_records) return -1;
     int total = 0;
     const char *p = buf + 3;
     const char *end = buf + sizeof buf;
@@ -612,31 +618,26 @@ FetchResult ejecuta(isc_db_handle *dbh, isc_tr_handle *tr, const QString &sqlTex
         ~Suelta()
         {
             ISC_STATUS_ARRAY s2;
-            if (*stmt)
-                isc_dsql_free_statement(s2, stmt, DSQL_drop);
+            if (*stmt) isc_dsql_free_statement(s2, stmt, DSQL_drop);
         }
     } suelta{&stmt};
 
     FetchResult res;
     auto outp = std::make_unique<Sqlda>(64);
     isc_dsql_allocate_statement(st, dbh, &stmt);
-    if (failed(st))
-        raise(st, sqlText);
+    if (failed(st)) raise(st, sqlText);
     isc_dsql_prepare(st, tr, &stmt, 0, sql.constData(), SQL_DIALECT_V6, outp->da);
-    if (failed(st))
-        raise(st, sqlText);
+    if (failed(st)) raise(st, sqlText);
     const int tipo = tipoSentencia(&stmt, sqlText);
     if (tipo == isc_info_sql_stmt_start_trans || tipo == isc_info_sql_stmt_commit ||
         tipo == isc_info_sql_stmt_rollback || tipo == isc_info_sql_stmt_savepoint)
         throw DbError(0, QStringLiteral("Transaction statements are not run here\n") + sqlText);
     const bool cursor = tipo == isc_info_sql_stmt_select || tipo == isc_info_sql_stmt_select_for_upd;
-    if (soloLectura && !cursor)
-        throw DbError(0, QStringLiteral("Only a SELECT can be fetched\n") + sqlText);
+    if (soloLectura && !cursor) throw DbError(0, QStringLiteral("Only a SELECT can be fetched\n") + sqlText);
     if (outp->da->sqld > outp->da->sqln) {
         outp = std::make_unique<Sqlda>(outp->da->sqld);
         isc_dsql_describe(st, &stmt, SQL_DIALECT_V6, outp->da);
-        if (failed(st))
-            raise(st, sqlText);
+        if (failed(st)) raise(st, sqlText);
     }
     Sqlda &out = *outp;
     const int ncols = out.da->sqld;
@@ -656,8 +657,7 @@ FetchResult ejecuta(isc_db_handle *dbh, isc_tr_handle *tr, const QString &sqlTex
     // Input parameters: exactly as many values as marks.
     Sqlda in(std::max<int>(int(params.size()), 1));
     isc_dsql_describe_bind(st, &stmt, SQL_DIALECT_V6, in.da);
-    if (failed(st))
-        raise(st, sqlText);
+    if (failed(st)) raise(st, sqlText);
     // sqld is the statement's true count even when the area had fewer slots.
     const int marcas = in.da->sqld;
     if (marcas != params.size()) {
@@ -681,20 +681,17 @@ FetchResult ejecuta(isc_db_handle *dbh, isc_tr_handle *tr, const QString &sqlTex
     std::vector<char> blob;
     if (cursor) {
         isc_dsql_execute(st, tr, &stmt, SQL_DIALECT_V6, inDa);
-        if (failed(st))
-            raise(st, sqlText);
+        if (failed(st)) raise(st, sqlText);
         ISC_STATUS rc;
         while ((rc = isc_dsql_fetch(st, &stmt, SQL_DIALECT_V6, out.da)) == 0) {
             empaqueta(out.da, b, blob, cx);
             res.rows.push_back(b.finish());
         }
-        if (rc != 100 && failed(st))
-            raise(st, sqlText);
+        if (rc != 100 && failed(st)) raise(st, sqlText);
     } else if (ncols > 0) {
         // A procedure's outputs or a RETURNING clause: one row.
         isc_dsql_execute2(st, tr, &stmt, SQL_DIALECT_V6, inDa, out.da);
-        if (failed(st))
-            raise(st, sqlText);
+        if (failed(st)) raise(st, sqlText);
         res.affected = filasAfectadas(&stmt);
         if (tipo == isc_info_sql_stmt_exec_procedure || res.affected != 0) {
             empaqueta(out.da, b, blob, cx);
@@ -702,8 +699,7 @@ FetchResult ejecuta(isc_db_handle *dbh, isc_tr_handle *tr, const QString &sqlTex
         }
     } else {
         isc_dsql_execute(st, tr, &stmt, SQL_DIALECT_V6, inDa);
-        if (failed(st))
-            raise(st, sqlText);
+        if (failed(st)) raise(st, sqlText);
         if (tipo == isc_info_sql_stmt_insert || tipo == isc_info_sql_stmt_update ||
             tipo == isc_info_sql_stmt_delete || tipo == isc_info_sql_stmt_exec_procedure)
             res.affected = filasAfectadas(&stmt);
@@ -730,8 +726,7 @@ QString positional(const QString &sql, QStringList &names)
         }
         if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
             int j = sql.indexOf(QLatin1Char('\n'), i);
-            if (j < 0)
-                j = n;
+            if (j < 0) j = n;
             out += sql.mid(i, j - i);
             i = j - 1;
             continue;
@@ -743,9 +738,11 @@ QString positional(const QString &sql, QStringList &names)
             i = j - 1;
             continue;
         }
-        if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+        if (c == QLatin1Char(':') && i + 1 < n &&
+            (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
             int j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') ||
+                             sql.at(j) == QLatin1Char('$')))
                 ++j;
             names << sql.mid(i + 1, j - i - 1);
             out += QLatin1Char('?');
@@ -764,15 +761,14 @@ FetchResult runStatement(Database &db, FbHandle *tr, const QString &sql, const Q
     try {
         return ejecuta(db.nativeAttachment(), tr, sql, sql.toUtf8(), params, false);
     } catch (const DbError &e) {
-        if (e.kind() == DbErrorKind::ConnectionLost)
-            db.marcaPerdida();
+        if (e.kind() == DbErrorKind::ConnectionLost) db.marcaPerdida();
         // The engine reports a lock wait that timed out exactly like a row another transaction
         // changed and committed. Only the wait tells them apart: a conflict that came after the
         // lock timeout is a row still held elsewhere (the engine counts the timeout in whole
         // seconds, so it may fire up to a second early).
         const qint64 umbral = std::max<qint64>(400, (db.lockTimeout() - 1) * 1000 - 100);
-        if (e.kind() == DbErrorKind::Changed && db.lockTimeout() > 0 && e.gdsCodes().contains(isc_update_conflict) &&
-            reloj.elapsed() >= umbral) {
+        if (e.kind() == DbErrorKind::Changed && db.lockTimeout() > 0 &&
+            e.gdsCodes().contains(isc_update_conflict) && reloj.elapsed() >= umbral) {
             QVector<long> gds = e.gdsCodes();
             gds.prepend(isc_lock_timeout);
             throw DbError(e.sqlCode(), e.message(), gds);
@@ -809,8 +805,7 @@ FetchResult fetchPacked(Database &db, const QString &sqlText, const QVariantMap 
         try {
             return ejecuta(db.nativeAttachment(), open, sqlText, text.toUtf8(), values, true);
         } catch (const DbError &e) {
-            if (e.kind() == DbErrorKind::ConnectionLost)
-                db.marcaPerdida();
+            if (e.kind() == DbErrorKind::ConnectionLost) db.marcaPerdida();
             throw;
         }
     }
@@ -821,8 +816,7 @@ FetchResult fetchPacked(Database &db, const QString &sqlText, const QVariantMap 
     isc_start_transaction(st, &tr, 1, db.nativeAttachment(), short(sizeof tpb), tpb);
     if (failed(st)) {
         const DbError e = fbError(st, sqlText);
-        if (e.kind() == DbErrorKind::ConnectionLost)
-            db.marcaPerdida();
+        if (e.kind() == DbErrorKind::ConnectionLost) db.marcaPerdida();
         throw e;
     }
     FetchResult res;
@@ -831,8 +825,7 @@ FetchResult fetchPacked(Database &db, const QString &sqlText, const QVariantMap 
     } catch (const DbError &e) {
         ISC_STATUS_ARRAY s2;
         isc_rollback_transaction(s2, &tr);
-        if (e.kind() == DbErrorKind::ConnectionLost)
-            db.marcaPerdida();
+        if (e.kind() == DbErrorKind::ConnectionLost) db.marcaPerdida();
         throw;
     }
     isc_commit_transaction(st, &tr);

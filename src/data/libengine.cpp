@@ -7,7 +7,10 @@
 #include <cfenv>
 #include <cmath>
 
-QString m_replicate(int count, QChar c) { return count <= 0 ? QString() : QString(count, c); }
+QString m_replicate(int count, QChar c)
+{
+    return count <= 0 ? QString() : QString(count, c);
+}
 
 QDateTime GetFileDateTime(const QString &fileName)
 {
@@ -17,10 +20,8 @@ QDateTime GetFileDateTime(const QString &fileName)
 
 QString StreamToString(QIODevice *stream)
 {
-    if (!stream)
-        return QString();
-    if (!stream->isSequential())
-        stream->seek(0);
+    if (!stream) return QString();
+    if (!stream->isSequential()) stream->seek(0);
     return QString::fromUtf8(stream->readAll());
 }
 

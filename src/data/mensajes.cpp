@@ -46,16 +46,14 @@ std::vector<std::function<void()>> g_pendientes;
 // True when the message must wait for the open transaction to end.
 bool aplaza(std::function<void()> fn)
 {
-    if (Database::transaccionesAbiertas() == 0)
-        return false;
+    if (Database::transaccionesAbiertas() == 0) return false;
     g_pendientes.push_back(std::move(fn));
     return true;
 }
 
 void noEnTransaccion(const QString &text)
 {
-    if (Database::transaccionesAbiertas() == 0)
-        return;
+    if (Database::transaccionesAbiertas() == 0) return;
     qWarning("question asked while a transaction holds locks: %s", qPrintable(text));
     throw std::logic_error("a question was asked while a write transaction was open: " + text.toStdString());
 }
@@ -71,18 +69,22 @@ void muestraMensajesPendientes()
     }
 }
 
-void setMessageSink(MessageSink *sink) { g_sink = sink ? sink : &g_console; }
-MessageSink *messageSink() { return g_sink; }
+void setMessageSink(MessageSink *sink)
+{
+    g_sink = sink ? sink : &g_console;
+}
+MessageSink *messageSink()
+{
+    return g_sink;
+}
 
 void mensaje(const QString &text)
 {
-    if (!aplaza([text] { g_sink->mensaje(text); }))
-        g_sink->mensaje(text);
+    if (!aplaza([text] { g_sink->mensaje(text); })) g_sink->mensaje(text);
 }
 void Aviso(const QString &text)
 {
-    if (!aplaza([text] { g_sink->aviso(text); }))
-        g_sink->aviso(text);
+    if (!aplaza([text] { g_sink->aviso(text); })) g_sink->aviso(text);
 }
 bool Confirm(const QString &text)
 {
@@ -99,5 +101,11 @@ void MostrarError(const QString &headline, const QString &detail)
     if (!aplaza([headline, detail] { g_sink->mostrarError(headline, detail); }))
         g_sink->mostrarError(headline, detail);
 }
-void BusyBegin(const QString &text) { g_sink->busyBegin(text); }
-bool BusyEnd() { return g_sink->busyEnd(); }
+void BusyBegin(const QString &text)
+{
+    g_sink->busyBegin(text);
+}
+bool BusyEnd()
+{
+    return g_sink->busyEnd();
+}

@@ -22,7 +22,11 @@ public:
     virtual void busyBegin(const QString &text) { Q_UNUSED(text) }
     virtual bool busyEnd() { return false; }
     /// Progress of a long loop (the status-line bar); max 0 hides it.
-    virtual void progress(int pos, int max) { Q_UNUSED(pos) Q_UNUSED(max) }
+    virtual void progress(int pos, int max)
+    {
+        Q_UNUSED(pos)
+        Q_UNUSED(max)
+    }
 };
 
 /// Installs the sink; null restores the console sink. The caller keeps ownership.

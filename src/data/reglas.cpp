@@ -19,9 +19,15 @@ void exige(Dataset &ds, const char *field, const char *caption, const char *suff
     }
 }
 
-bool idVacio(Dataset &ds) { return ds.field(QStringLiteral("ID")).isEmpty(); }
+bool idVacio(Dataset &ds)
+{
+    return ds.field(QStringLiteral("ID")).isEmpty();
+}
 
-void ponId(Dataset &ds, const QString &contador) { ds.field(QStringLiteral("ID")).setValue(Datos()->nuevoId(contador)); }
+void ponId(Dataset &ds, const QString &contador)
+{
+    ds.field(QStringLiteral("ID")).setValue(Datos()->nuevoId(contador));
+}
 
 QString paisEmpresa()
 {
@@ -39,8 +45,7 @@ void pais(Field &f)
 void recalculo(Dataset *ds, const char *field, bool soloSiCambia, void (*recalcula)())
 {
     ds->onSetText(QString::fromLatin1(field), [soloSiCambia, recalcula](Field &f, const QString &text) {
-        if (soloSiCambia && text == f.asString())
-            return;
+        if (soloSiCambia && text == f.asString()) return;
         f.setAsString(text);
         recalcula();
     });
@@ -72,20 +77,23 @@ using namespace Reglas;
 
 bool cabeEnCampo(const FieldDef &d, const QString &text)
 {
-    if (d.type != QMetaType::QString || d.isBlob || d.size <= 0 || text.size() <= d.size)
-        return true;
+    if (d.type != QMetaType::QString || d.isBlob || d.size <= 0 || text.size() <= d.size) return true;
     mensaje((d.label.isEmpty() ? d.name : d.label) + buscaTraduccion(QStringLiteral("5500")));
     return false;
 }
 
-bool cabeEnCampo(const Field &f, const QString &text) { return cabeEnCampo(f.def(), text); }
+bool cabeEnCampo(const Field &f, const QString &text)
+{
+    return cabeEnCampo(f.def(), text);
+}
 
 bool buscaProvincias(const QString &pais)
 {
     Dataset *z = Datos()->ZProvincia;
     // A longer id names no country: the list is left empty rather than asked for it.
-    z->reopen(pais.size() > kLargoPais ? QStringLiteral("SELECT * FROM PROVINCIAS WHERE 1 = 0")
-                                       : QStringLiteral("SELECT * FROM PROVINCIAS WHERE PAIS = ") + sqlQuote(pais));
+    z->reopen(pais.size() > kLargoPais
+                  ? QStringLiteral("SELECT * FROM PROVINCIAS WHERE 1 = 0")
+                  : QStringLiteral("SELECT * FROM PROVINCIAS WHERE PAIS = ") + sqlQuote(pais));
     return !z->isEmpty();
 }
 
@@ -94,24 +102,23 @@ QString buscaISOPais(int pais)
     // Country ids are kept as ISO's three-digit texts ("004", "724"); padding finds a number
     // typed without its zeros, and leaves a longer one as it is.
     const QString id = padCeros(QString::number(pais), 3);
-    if (id.size() > kLargoPais)
-        return QStringLiteral("ES");
-    const QString iso = dbText(Datos()->db().scalar(QStringLiteral("SELECT ISO2 FROM PAISES WHERE ID = ?"), {id}));
+    if (id.size() > kLargoPais) return QStringLiteral("ES");
+    const QString iso =
+        dbText(Datos()->db().scalar(QStringLiteral("SELECT ISO2 FROM PAISES WHERE ID = ?"), {id}));
     return iso.isEmpty() ? QStringLiteral("ES") : iso;
 }
 
 int diasFPago(int fpago)
 {
-    if (fpago <= 0)
-        return 0;
+    if (fpago <= 0) return 0;
     return Datos()->db().scalar(QStringLiteral("SELECT DIAS FROM FPAGO WHERE ID = ?"), {fpago}).toInt();
 }
 
 void TDatos::instalaReglas()
 {
     auto confirmaBorrado = [this](Dataset &ds) { beforeDelete(ds); };
-    for (Dataset *ds : {ZFPago, ZSector, ZEnv, ZLin, ZLinPres, ZFamilia, ZTipoGasto, ZPlantillas, ZTipoIncidencia,
-                        ZAgentes, ZDoc, ZCuentas, ZRemesa, ZEnviado})
+    for (Dataset *ds : {ZFPago, ZSector, ZEnv, ZLin, ZLinPres, ZFamilia, ZTipoGasto, ZPlantillas,
+                        ZTipoIncidencia, ZAgentes, ZDoc, ZCuentas, ZRemesa, ZEnviado})
         ds->beforeDelete = confirmaBorrado;
 
     // Identity taken before the first store.
@@ -122,14 +129,22 @@ void TDatos::instalaReglas()
         enum { Inserting, IdEmpty, IdZeroOrEmpty } when;
     };
     const Ident idents[] = {
-        {ZTablas, "TABLAS", Ident::IdEmpty},       {ZCampos, "CAMPOS", Ident::IdEmpty},
-        {ZSeg, "SEGUIMIENTO", Ident::IdEmpty},     {ZRes, "RECURSOS", Ident::IdEmpty},
-        {ZFolders, "CARPETAS", Ident::IdZeroOrEmpty}, {ZCarpetas, "PLANTILLA", Ident::IdZeroOrEmpty},
-        {ZProvincia, "PROVINCIAS", Ident::Inserting}, {ZCuentas, "CUENTAS", Ident::Inserting},
-        {ZRemesa, "REMESA", Ident::Inserting},     {ZDoc, "DOCUMENTOS", Ident::Inserting},
-        {ZEnviado, "ENVIADO", Ident::Inserting},   {ZEnvios, "ENVIOS", Ident::Inserting},
-        {ZEnv, "ENVIOS_DETALLE", Ident::Inserting}, {ZInsCom, "ENVIOS_DETALLE", Ident::Inserting},
-        {ZSms, "SMS", Ident::Inserting},           {ZTipoIncidencia, "TIPO_INCIDENCIA", Ident::Inserting},
+        {ZTablas, "TABLAS", Ident::IdEmpty},
+        {ZCampos, "CAMPOS", Ident::IdEmpty},
+        {ZSeg, "SEGUIMIENTO", Ident::IdEmpty},
+        {ZRes, "RECURSOS", Ident::IdEmpty},
+        {ZFolders, "CARPETAS", Ident::IdZeroOrEmpty},
+        {ZCarpetas, "PLANTILLA", Ident::IdZeroOrEmpty},
+        {ZProvincia, "PROVINCIAS", Ident::Inserting},
+        {ZCuentas, "CUENTAS", Ident::Inserting},
+        {ZRemesa, "REMESA", Ident::Inserting},
+        {ZDoc, "DOCUMENTOS", Ident::Inserting},
+        {ZEnviado, "ENVIADO", Ident::Inserting},
+        {ZEnvios, "ENVIOS", Ident::Inserting},
+        {ZEnv, "ENVIOS_DETALLE", Ident::Inserting},
+        {ZInsCom, "ENVIOS_DETALLE", Ident::Inserting},
+        {ZSms, "SMS", Ident::Inserting},
+        {ZTipoIncidencia, "TIPO_INCIDENCIA", Ident::Inserting},
         {ZFamilia, "FAMILIA", Ident::Inserting},
     };
     for (const Ident &i : idents) {
@@ -143,8 +158,7 @@ void TDatos::instalaReglas()
                 take = idVacio(ds);
             else
                 take = idVacio(ds) || ds.field(QStringLiteral("ID")).asInteger() == 0;
-            if (take)
-                ponId(ds, counter);
+            if (take) ponId(ds, counter);
         };
     }
 
@@ -156,24 +170,22 @@ void TDatos::instalaReglas()
         const char *caption;
         bool onInsert;
     };
-    const RefRule refs[] = {{ZFPago, "FPAGO", "51", true},         {ZSector, "SECTOR", "51", true},
-                            {ZGrupo, "GRUPO", "51", true},         {ZTipoGasto, "TIPO_GASTO", "51", false},
-                            {ZAgentes, "AGENTES", "70", false},    {ZServ_Cia, "SERV_CIA", "51", true}};
+    const RefRule refs[] = {{ZFPago, "FPAGO", "51", true},      {ZSector, "SECTOR", "51", true},
+                            {ZGrupo, "GRUPO", "51", true},      {ZTipoGasto, "TIPO_GASTO", "51", false},
+                            {ZAgentes, "AGENTES", "70", false}, {ZServ_Cia, "SERV_CIA", "51", true}};
     for (const RefRule &r : refs) {
         const QString counter = QString::fromLatin1(r.counter);
         const char *caption = r.caption;
         const bool onInsert = r.onInsert;
         r.ds->beforePost = [counter, caption, onInsert](Dataset &ds) {
             exige(ds, "DESCRIPCION", caption);
-            if (onInsert ? ds.state() == DsState::Insert : idVacio(ds))
-                ponId(ds, counter);
+            if (onInsert ? ds.state() == DsState::Insert : idVacio(ds)) ponId(ds, counter);
         };
     }
     // Resources: required description, identity when empty.
     ZRes->beforePost = [](Dataset &ds) {
         exige(ds, "DESCRIPCION", "51");
-        if (idVacio(ds))
-            ponId(ds, QStringLiteral("RECURSOS"));
+        if (idVacio(ds)) ponId(ds, QStringLiteral("RECURSOS"));
     };
     ZFPago->onNewRecord = [](Dataset &ds) {
         ds.field(QStringLiteral("DIAS")).setValue(0);
@@ -186,21 +198,18 @@ void TDatos::instalaReglas()
             abortSilently();
     };
     ZGrupo->beforeDelete = [this](Dataset &ds) {
-        if (ds.field(QStringLiteral("ID")).asInteger() < 6)
-            abortSilently();
+        if (ds.field(QStringLiteral("ID")).asInteger() < 6) abortSilently();
         beforeDelete(ds);
     };
     ZRes->beforeDelete = [this](Dataset &ds) {
-        if (ds.field(QStringLiteral("ID")).asInteger() > 1)
-            beforeDelete(ds);
+        if (ds.field(QStringLiteral("ID")).asInteger() > 1) beforeDelete(ds);
     };
 
     // Window settings belong to the current user.
     ZDBStorage->beforeOpen = [this](Dataset &ds) { ds.setParam(QStringLiteral("USUARIO"), m_usuario); };
     ZDBStorage->beforePost = [this](Dataset &ds) {
         ds.field(QStringLiteral("USUARIO")).setValue(m_usuario);
-        if (ds.state() == DsState::Insert)
-            ponId(ds, QStringLiteral("FORMS"));
+        if (ds.state() == DsState::Insert) ponId(ds, QStringLiteral("FORMS"));
     };
 
     // Provinces: a new one belongs to the country current in the countries list.

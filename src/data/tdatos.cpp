@@ -12,7 +12,7 @@
 namespace {
 TDatos *g_instance = nullptr;
 int g_connections = 0;
-}
+} // namespace
 
 struct TDatos::Def
 {
@@ -36,8 +36,7 @@ TDatos::TDatos(InstalaReglas reglas, QObject *parent)
         categoriaNombre[i] = QStringLiteral("Category %1").arg(i);
     creaDatasets();
     instalaReglas();
-    if (reglas)
-        reglas(*this);
+    if (reglas) reglas(*this);
     Dataset::requiredMessage = [](const FieldDef &d) {
         mensaje((d.label.isEmpty() ? d.name : d.label) + buscaTraduccion(QStringLiteral("273")));
     };
@@ -46,11 +45,13 @@ TDatos::TDatos(InstalaReglas reglas, QObject *parent)
 TDatos::~TDatos()
 {
     cerrar();
-    if (g_instance == this)
-        g_instance = m_previous;
+    if (g_instance == this) g_instance = m_previous;
 }
 
-TDatos *TDatos::instance() { return g_instance; }
+TDatos *TDatos::instance()
+{
+    return g_instance;
+}
 
 void TDatos::creaDatasets()
 {
@@ -63,28 +64,32 @@ void TDatos::creaDatasets()
         {&ZUsrCol, "ZUsrCol", "SELECT * FROM USR_COLUMNS", "", "", true, false, false},
         {&ZGrids, "ZGrids", "SELECT * FROM GRIDS", "", "", true, false, false},
         {&ZColUsrGrid, "ZColUsrGrid", "SELECT * FROM USR_COLUMNS", "", "", true, false, false},
-        {&ZDBStorage, "ZDBStorage", "SELECT * FROM FORMS WHERE USUARIO = :USUARIO", "", "", true, false, false},
+        {&ZDBStorage, "ZDBStorage", "SELECT * FROM FORMS WHERE USUARIO = :USUARIO", "", "", true, false,
+         false},
         {&ZPais, "ZPais", "SELECT * FROM PAISES", "PAIS", "DESCRIPCION", true, false, false},
         {&ZSector, "ZSector", "SELECT * FROM SECTOR", "SECTOR", "DESCRIPCION", true, false, false},
         {&ZCat, "ZCat", "SELECT * FROM CATEGORIAS ORDER BY ID", "", "", true, false, false},
         {&ZGrupo, "ZGrupo", "SELECT * FROM GRUPO", "GRUPO", "DESCRIPCION", true, false, false},
         {&ZFamilia, "ZFamilia", "SELECT * FROM FAMILIA", "FAMILIA", "DESCRIPCION", true, false, false},
-        {&ZTipoGasto, "ZTipoGasto", "SELECT * FROM TIPO_GASTO", "TIPO_GASTO", "DESCRIPCION", true, false, false},
+        {&ZTipoGasto, "ZTipoGasto", "SELECT * FROM TIPO_GASTO", "TIPO_GASTO", "DESCRIPCION", true, false,
+         false},
         {&ZForm, "ZForm", "SELECT * FROM FORMULARIOS", "", "", true, false, false},
         {&ZGrupo_Origen, "ZGrupo_Origen", "SELECT * FROM GRUPO_ORIGEN", "", "", true, true, false},
-        {&ZTipoIncidencia, "ZTipoIncidencia", "SELECT * FROM TIPO_INCIDENCIA", "", "DESCRIPCION", true, false, false},
+        {&ZTipoIncidencia, "ZTipoIncidencia", "SELECT * FROM TIPO_INCIDENCIA", "", "DESCRIPCION", true, false,
+         false},
         {&ZFiltro, "ZFiltro", "SELECT * FROM FILTRO", "FILTRO", "", true, false, false},
         {&ZUsu, "ZUsu", "SELECT * FROM USUARIOS", "USUARIOS", "", true, false, false},
         {&ZAgentes, "ZAgentes", "SELECT * FROM AGENTES", "AGENTES", "DESCRIPCION", true, false, false},
         {&ZCuentas, "ZCuentas", "SELECT * FROM CUENTAS", "CUENTAS", "CUENTA", true, false, false},
         {&ZRes, "ZRes", "SELECT * FROM RECURSOS", "RECURSOS", "", true, false, false},
-        {&ZBscServicio, "ZBscServicio", "SELECT * FROM ARTICULOS WHERE BONO = 0 AND ACTIVO = 1", "", "DESCRIPCION",
-         true, true, false},
+        {&ZBscServicio, "ZBscServicio", "SELECT * FROM ARTICULOS WHERE BONO = 0 AND ACTIVO = 1", "",
+         "DESCRIPCION", true, true, false},
         {&ZEnviado, "ZEnviado", "SELECT * FROM ENVIADO", "ENVIADO", "", true, false, false},
 
         {&ZTablas, "ZTablas", "SELECT * FROM TABLAS", "TABLAS", "", false, false, false},
         {&ZCampos, "ZCampos", "SELECT * FROM CAMPOS", "CAMPOS", "", false, false, false},
-        {&ZCarpetas, "ZCarpetas", "SELECT * FROM PLANTILLA WHERE TIPO = 1", "PLANTILLA", "", false, false, false},
+        {&ZCarpetas, "ZCarpetas", "SELECT * FROM PLANTILLA WHERE TIPO = 1", "PLANTILLA", "", false, false,
+         false},
         {&ZLista, "ZLista", "", "", "", false, true, false},
         {&ZCli, "ZCli", "SELECT * FROM CLIENTES", "CLIENTES", "", false, false, false},
         {&ZArt, "ZArt", "SELECT * FROM ARTICULOS", "ARTICULOS", "", false, false, false},
@@ -92,25 +97,27 @@ void TDatos::creaDatasets()
         {&ZInf, "ZInf", "SELECT * FROM INFORMES", "", "", false, true, false},
         {&ZBscTabla, "ZBscTabla", "SELECT * FROM TABLAS WHERE NOMBRE = :NOMBRE", "", "", false, true, false},
         {&ZColGrid, "ZColGrid",
-         "SELECT * FROM VGRIDS WHERE GRID = :GRID AND USUARIO = :USUARIO ORDER BY VISIBLE,POSICION,IDCAMPO", "", "", false,
-         true, false},
+         "SELECT * FROM VGRIDS WHERE GRID = :GRID AND USUARIO = :USUARIO ORDER BY VISIBLE,POSICION,IDCAMPO",
+         "", "", false, true, false},
         {&ZCol, "ZCol", "SELECT * FROM CAMPOS", "", "", false, true, false},
         {&ZEnv, "ZEnv", "SELECT * FROM ENVIOS_DETALLE WHERE ORIGEN = :ID", "ENVIOS_DETALLE", "", false, false,
          false},
         {&ZEnvios, "ZEnvios", "SELECT * FROM ENVIOS WHERE ID = :ID", "", "", false, false, false},
-        {&ZSeguimiento, "ZSeguimiento", "SELECT * FROM VSEG_FICHA", "VSEGUIMIENTO_CLIENTE", "", false, true, false},
+        {&ZSeguimiento, "ZSeguimiento", "SELECT * FROM VSEG_FICHA", "VSEGUIMIENTO_CLIENTE", "", false, true,
+         false},
         {&ZSeg, "ZSeg", "SELECT * FROM SEGUIMIENTO", "SEGUIMIENTO", "", false, false, false},
         {&ZCab, "ZCab", "SELECT * FROM VENTAS", "VENTAS", "", false, false, true},
         {&ZBscCli, "ZBscCli", "SELECT * FROM CLIENTES WHERE ACTIVO = 1 AND SEGURO = 0 ORDER BY NOMBRE",
          "VBUSCA_CLIENTES", "", false, true, false},
         {&ZLin, "ZLin", "SELECT * FROM LIN_VEN", "LIN_VEN", "", false, false, true},
         {&ZArticulos, "ZArticulos", "SELECT * FROM ARTICULOS", "", "", false, true, false},
-        {&ZBscProve, "ZBscProve", "SELECT * FROM PROVEEDORES ORDER BY NOMBRE", "VBUSCA_PROVEEDORES", "", false,
-         true, false},
+        {&ZBscProve, "ZBscProve", "SELECT * FROM PROVEEDORES ORDER BY NOMBRE", "VBUSCA_PROVEEDORES", "",
+         false, true, false},
         {&ZProve, "ZProve", "SELECT * FROM PROVEEDORES", "PROVEEDORES", "", false, false, false},
         {&ZOtros, "ZOtros", "SELECT * FROM OTROS", "OTROS", "", false, false, false},
         {&ZGasto, "ZGasto", "SELECT * FROM GASTOS", "GASTOS", "", false, false, false},
-        {&ZProvincia, "ZProvincia", "SELECT * FROM PROVINCIAS", "PROVINCIAS", "DESCRIPCION", false, false, false},
+        {&ZProvincia, "ZProvincia", "SELECT * FROM PROVINCIAS", "PROVINCIAS", "DESCRIPCION", false, false,
+         false},
         {&ZPres, "ZPres", "SELECT * FROM VENTAS", "VENTAS", "", false, false, true},
         {&ZLinPres, "ZLinPres", "SELECT * FROM LIN_VEN", "LIN_VEN", "", false, false, true},
         {&ZVer, "ZVer", "SELECT * FROM VERSION", "", "", false, true, false},
@@ -126,7 +133,8 @@ void TDatos::creaDatasets()
         {&ZVentas, "ZVentas", "SELECT * FROM VVENTAS", "VVENTAS", "", false, true, false},
         {&ZCompras, "ZCompras", "SELECT * FROM VCOMPRAS", "VCOMPRAS", "", false, true, false},
         {&ZBscAgen, "ZBscAgen", "SELECT * FROM VAGENDA", "VAGENDA", "", false, true, false},
-        {&ZFactura_Seguro, "ZFactura_Seguro", "SELECT * FROM VFACTURA_SEGURO", "VVENTAS", "", false, true, false},
+        {&ZFactura_Seguro, "ZFactura_Seguro", "SELECT * FROM VFACTURA_SEGURO", "VVENTAS", "", false, true,
+         false},
         {&ZCli_Seg, "ZCli_Seg", "SELECT * FROM CLIENTES", "", "", false, true, false},
         {&ZAgen_Pend, "ZAgen_Pend", "SELECT * FROM VAGENDA", "", "", false, true, false},
         {&ZServ_Cia, "ZServ_Cia", "SELECT * FROM SERV_CIA", "SERV_CIA", "", false, false, false},
@@ -141,8 +149,7 @@ void TDatos::creaDatasets()
         Dataset *ds = make(d);
         *d.member = ds;
         m_all << ds;
-        if (d.atStart)
-            m_atStart << ds;
+        if (d.atStart) m_atStart << ds;
     }
     // The agenda look-ups show the start as a time of day.
     for (Dataset *ds : {ZBscAgen, ZSmsPend}) {
@@ -170,18 +177,15 @@ Dataset *TDatos::make(const Def &d)
     ds->setOrderBy(QString::fromLatin1(d.orderBy));
     ds->setReadOnly(d.readOnly);
     ds->setCachedUpdates(d.cached);
-    if (!ds->metadataName().isEmpty())
-        ds->onFieldsReady = [this](Dataset &x) { ponCampos(x); };
-    if (!d.readOnly)
-        ds->onError = [this](Dataset &x, const DbError &e, DataAction a) { error(x, e, a); };
+    if (!ds->metadataName().isEmpty()) ds->onFieldsReady = [this](Dataset &x) { ponCampos(x); };
+    if (!d.readOnly) ds->onError = [this](Dataset &x, const DbError &e, DataAction a) { error(x, e, a); };
     return ds;
 }
 
 Dataset *TDatos::dataset(const QString &name) const
 {
     for (Dataset *ds : m_all)
-        if (ds->objectName() == name)
-            return ds;
+        if (ds->objectName() == name) return ds;
     return nullptr;
 }
 
@@ -191,10 +195,11 @@ void TDatos::abrir(const ConexionConfig &cfg)
     cerrar();
     DbLocation loc;
     loc.host = cfg.host;
-    loc.path = cfg.database.isEmpty()
-                   ? QDir(cfg.dataFolder).filePath(QStringLiteral("Datos") + QLatin1String(kDbVersion) +
-                                                   QStringLiteral(".fdb"))
-                   : cfg.database;
+    loc.path =
+        cfg.database.isEmpty()
+            ? QDir(cfg.dataFolder)
+                  .filePath(QStringLiteral("Datos") + QLatin1String(kDbVersion) + QStringLiteral(".fdb"))
+            : cfg.database;
     if (loc.host.isEmpty()) {
         loc.path = QFileInfo(loc.path).absoluteFilePath();
         // The embedded engine would create nothing, but its message does not say which file.
@@ -212,8 +217,7 @@ void TDatos::abrir(const ConexionConfig &cfg)
     const QString recurso = ZEmp->isEmpty() ? QString() : ZEmp->field(QStringLiteral("RECURSO")).asString();
     if (!recurso.isEmpty()) {
         const QString path = QDir::isAbsolutePath(recurso) ? recurso : QDir(cfg.textFolder).filePath(recurso);
-        if (!TextTable::instance().load(path))
-            m_textError = TextTable::instance().lastError();
+        if (!TextTable::instance().load(path)) m_textError = TextTable::instance().lastError();
     }
     ZEmp->close();
     // A database of another schema version is not worked on; the text table is loaded by now,
@@ -240,8 +244,7 @@ void TDatos::abreTablas()
 {
     ZEmp->open();
     for (Dataset *ds : m_atStart) {
-        if (ds->isOpen())
-            continue;
+        if (ds->isOpen()) continue;
         try {
             ds->open();
         } catch (const std::exception &) {
@@ -252,17 +255,21 @@ void TDatos::abreTablas()
     }
 }
 
-int TDatos::nuevoId(const QString &nombre) { return m_db.newId(nombre); }
+int TDatos::nuevoId(const QString &nombre)
+{
+    return m_db.newId(nombre);
+}
 
 void TDatos::cargaMetadatos()
 {
     m_meta.clear();
-    if (!ZCol->isOpen())
-        ZCol->open();
+    if (!ZCol->isOpen()) ZCol->open();
     const int iT = ZCol->fieldIndex(QStringLiteral("TABLA")), iC = ZCol->fieldIndex(QStringLiteral("CAMPO")),
-              iTit = ZCol->fieldIndex(QStringLiteral("TITULO")), iM = ZCol->fieldIndex(QStringLiteral("MASCARA")),
+              iTit = ZCol->fieldIndex(QStringLiteral("TITULO")),
+              iM = ZCol->fieldIndex(QStringLiteral("MASCARA")),
               iME = ZCol->fieldIndex(QStringLiteral("MASCARA_EDICION")),
-              iMon = ZCol->fieldIndex(QStringLiteral("MONEDA")), iR = ZCol->fieldIndex(QStringLiteral("REQUERIDO"));
+              iMon = ZCol->fieldIndex(QStringLiteral("MONEDA")),
+              iR = ZCol->fieldIndex(QStringLiteral("REQUERIDO"));
     for (int r = 0; r < ZCol->recordCount(); ++r) {
         Meta m;
         m.titulo = dbText(ZCol->valueAt(r, iTit));
@@ -278,40 +285,40 @@ void TDatos::cargaMetadatos()
 void TDatos::applyMetadata(Dataset &ds, bool afterOpen)
 {
     const QString t = ds.metadataName();
-    if (t.isEmpty())
-        return;
+    if (t.isEmpty()) return;
     for (int i = 0; i < ds.fieldCount(); ++i) {
         FieldDef &f = ds.fieldDef(i);
         auto it = m_meta.constFind(t + QLatin1Char('\n') + f.name);
-        if (it == m_meta.constEnd())
-            continue;
+        if (it == m_meta.constEnd()) continue;
         const Meta &m = *it;
         if (f.type == QMetaType::QDate || f.type == QMetaType::QDateTime) {
             f.displayFormat = m.mascara.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : m.mascara;
         } else if (f.type == QMetaType::Double || f.type == QMetaType::Float) {
             if (m.moneda) {
                 f.currency = true;
-                if (afterOpen)
-                    f.editFormat = m_formatoMoneda;
+                if (afterOpen) f.editFormat = m_formatoMoneda;
             } else if (!m.mascara.isEmpty()) {
                 f.displayFormat = m.mascara;
             }
-            if (!m.mascaraEdicion.isEmpty())
-                f.editFormat = m.mascaraEdicion;
+            if (!m.mascaraEdicion.isEmpty()) f.editFormat = m.mascaraEdicion;
         }
-        if (m.requerido)
-            f.required = true;
+        if (m.requerido) f.required = true;
         f.label = buscaTraduccion(m.titulo);
     }
 }
 
-void TDatos::ponCampos(Dataset &ds) { applyMetadata(ds, false); }
-void TDatos::AfterOpen(Dataset &ds) { applyMetadata(ds, true); }
+void TDatos::ponCampos(Dataset &ds)
+{
+    applyMetadata(ds, false);
+}
+void TDatos::AfterOpen(Dataset &ds)
+{
+    applyMetadata(ds, true);
+}
 
 void TDatos::beforeDelete(Dataset &)
 {
-    if (!Confirm(buscaTraduccion(QStringLiteral("31"))))
-        abortSilently();
+    if (!Confirm(buscaTraduccion(QStringLiteral("31")))) abortSilently();
 }
 
 void TDatos::error(Dataset &ds, const DbError &e, DataAction action)
@@ -319,8 +326,9 @@ void TDatos::error(Dataset &ds, const DbError &e, DataAction action)
     muestraErrorDb(e);
     // Another workstation stored this record since it was read: offer to read it again rather
     // than leave the user storing against a copy that can never be stored.
-    if (e.kind() == DbErrorKind::Changed && !e.recordGone() && action == DataAction::Post && ds.state() == DsState::Edit &&
-        Database::transaccionesAbiertas() == 0 && Confirm(buscaTraduccion(QStringLiteral("5353")))) {
+    if (e.kind() == DbErrorKind::Changed && !e.recordGone() && action == DataAction::Post &&
+        ds.state() == DsState::Edit && Database::transaccionesAbiertas() == 0 &&
+        Confirm(buscaTraduccion(QStringLiteral("5353")))) {
         try {
             ds.reloadCurrent();
         } catch (const DbError &again) {
@@ -354,8 +362,7 @@ void muestraErrorDb(const DbError &e)
 void TDatos::cargaCategorias()
 {
     try {
-        if (!ZCat->isOpen())
-            ZCat->open();
+        if (!ZCat->isOpen()) ZCat->open();
     } catch (const std::exception &) {
         return; // the design defaults stay
     }
@@ -364,8 +371,7 @@ void TDatos::cargaCategorias()
               iD = ZCat->fieldIndex(QStringLiteral("DESCRIPCION"));
     for (int r = 0; r < ZCat->recordCount(); ++r) {
         const int id = ZCat->valueAt(r, iId).toInt();
-        if (id < 0 || id > 9)
-            continue;
+        if (id < 0 || id > 9) continue;
         categoriaColor[id] = ZCat->valueAt(r, iC).toInt();
         categoriaNombre[id] = dbText(ZCat->valueAt(r, iD));
     }
@@ -375,8 +381,9 @@ void TDatos::cargaCategorias()
 QHash<QString, QString> TDatos::leeSeccion(const QString &seccion)
 {
     QHash<QString, QString> out;
-    const auto r = m_db.exec(QStringLiteral("SELECT CLAVE, VALOR FROM FORMS WHERE USUARIO = ? AND SECCION = ?"),
-                             {m_usuario, seccion});
+    const auto r =
+        m_db.exec(QStringLiteral("SELECT CLAVE, VALOR FROM FORMS WHERE USUARIO = ? AND SECCION = ?"),
+                  {m_usuario, seccion});
     for (const auto &row : r.rows)
         out.insert(dbText(row.value(0)), dbText(row.value(1)));
     return out;
@@ -390,7 +397,8 @@ void TDatos::grabaSeccion(const QString &seccion, const QHash<QString, QString> 
                 QStringLiteral("UPDATE FORMS SET VALOR = ? WHERE USUARIO = ? AND SECCION = ? AND CLAVE = ?"),
                 {it.value(), m_usuario, seccion, it.key()});
             if (r.affected == 0)
-                m_db.exec(QStringLiteral("INSERT INTO FORMS (ID, USUARIO, SECCION, CLAVE, VALOR) VALUES (?,?,?,?,?)"),
+                m_db.exec(QStringLiteral(
+                              "INSERT INTO FORMS (ID, USUARIO, SECCION, CLAVE, VALOR) VALUES (?,?,?,?,?)"),
                           {nuevoId(QStringLiteral("FORMS")), m_usuario, seccion, it.key(), it.value()});
         }
     });
@@ -398,12 +406,10 @@ void TDatos::grabaSeccion(const QString &seccion, const QHash<QString, QString> 
 
 int TDatos::factorDeDecimales(const QVariant &decimalesB)
 {
-    if (decimalesB.isNull())
-        return 1000;
+    if (decimalesB.isNull()) return 1000;
     bool ok = false;
     const int d = dbText(decimalesB).toInt(&ok);
-    if (!ok)
-        return 100000;
+    if (!ok) return 100000;
     switch (d) {
     case 0:
         return 1000;
@@ -422,8 +428,7 @@ int TDatos::factorDeDecimales(const QVariant &decimalesB)
 
 void TDatos::leeAjustes()
 {
-    if (!ZEmp->isOpen() || ZEmp->isEmpty())
-        return;
+    if (!ZEmp->isOpen() || ZEmp->isEmpty()) return;
     const int dig = ZEmp->field(QStringLiteral("DIGITOS")).asInteger();
     m_digitos = dig != 0 ? dig : 5;
     m_factor = factorDeDecimales(ZEmp->field(QStringLiteral("DECIMALES_B")).value());
@@ -435,16 +440,15 @@ int TDatos::incrementaContador(const QString &columna)
     if (ZEmp->isOpen() && !ZEmp->isEmpty() && ZEmp->hasField(QStringLiteral("ID")))
         id = ZEmp->field(QStringLiteral("ID")).value();
     const int value = avanzaContador(m_db, columna, id);
-    if (ZEmp->isOpen() && !ZEmp->isEmpty())
-        ZEmp->setStoredValue(columna, value);
+    if (ZEmp->isOpen() && !ZEmp->isEmpty()) ZEmp->setStoredValue(columna, value);
     return value;
 }
 
 int avanzaContador(Database &db, const QString &columna, const QVariant &id)
 {
-    static const QStringList allowed = {
-        QStringLiteral("HISTORIA"),  QStringLiteral("FACTURA_A"), QStringLiteral("FACTURA_B"),
-        QStringLiteral("FACTURA_R"), QStringLiteral("PROFORMA"),  QStringLiteral("PRESUPUESTO")};
+    static const QStringList allowed = {QStringLiteral("HISTORIA"),  QStringLiteral("FACTURA_A"),
+                                        QStringLiteral("FACTURA_B"), QStringLiteral("FACTURA_R"),
+                                        QStringLiteral("PROFORMA"),  QStringLiteral("PRESUPUESTO")};
     if (!allowed.contains(columna))
         throw std::invalid_argument("not a settings counter: " + columna.toStdString());
     // The database advances the counter in a transaction of its own (retrying when another
@@ -454,8 +458,7 @@ int avanzaContador(Database &db, const QString &columna, const QVariant &id)
                                  {columna, id.isNull() ? QVariant(QMetaType(QMetaType::Int)) : id});
     bool ok = false;
     const int value = v.toInt(&ok);
-    if (!ok)
-        throw DbError(0, QStringLiteral("The settings counter %1 gave no value").arg(columna));
+    if (!ok) throw DbError(0, QStringLiteral("The settings counter %1 gave no value").arg(columna));
     return value;
 }
 
@@ -464,8 +467,7 @@ int avanzaContador(Database &db, const QString &columna, const QVariant &id)
 void grabaLOPD(int id, const QString &operacion, const QString &destino, const QString &descripcion)
 {
     TDatos *d = Datos();
-    if (!d || !d->conectado())
-        return;
+    if (!d || !d->conectado()) return;
     Dataset *z = d->ZLOPD;
     try {
         z->reopen(QStringLiteral("SELECT * FROM LOPD WHERE FECHA IS NULL"));
@@ -478,23 +480,19 @@ void grabaLOPD(int id, const QString &operacion, const QString &destino, const Q
         z->field(QStringLiteral("OPERACION")).setValue(operacion.left(15));
         z->field(QStringLiteral("DESTINO")).setValue(destino.left(25));
         z->field(QStringLiteral("DESCRIPCION")).setValue(descripcion.left(100));
-        if (!z->post())
-            z->cancel();
+        if (!z->post()) z->cancel();
         z->onError = old;
     } catch (const std::exception &) {
-        if (z->isEditing())
-            z->cancel();
+        if (z->isEditing()) z->cancel();
     }
 }
 
 bool grabaDatos(Dataset &ds)
 {
-    if (!ds.isEditing())
-        return true;
+    if (!ds.isEditing()) return true;
     if (ds.isModified()) {
         if (Confirm(buscaTraduccion(QStringLiteral("146")))) {
-            if (!ds.post())
-                return false;
+            if (!ds.post()) return false;
         } else {
             ds.cancel();
         }
@@ -508,19 +506,16 @@ bool grabaDatos2(const QList<Dataset *> &sets)
 {
     bool pending = false;
     for (Dataset *ds : sets)
-        if (ds->hasPendingChanges() || (ds->isEditing() && ds->isModified()))
-            pending = true;
+        if (ds->hasPendingChanges() || (ds->isEditing() && ds->isModified())) pending = true;
     if (pending) {
         if (Confirm(buscaTraduccion(QStringLiteral("146")))) {
-            if (!grabaDatosCache(sets))
-                return false;
+            if (!grabaDatosCache(sets)) return false;
         } else {
             cancelaDatosCache(sets);
         }
     }
     for (Dataset *ds : sets)
-        if (ds->isEditing())
-            return false;
+        if (ds->isEditing()) return false;
     return true;
 }
 

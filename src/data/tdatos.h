@@ -11,12 +11,12 @@
 /// Where and how to connect, from the two configuration files.
 struct ConexionConfig
 {
-    QString host;        ///< empty: embedded, the file is opened by this process
-    QString dataFolder;  ///< folder of the database file
-    QString database;    ///< full path; when empty, dataFolder + "/Datos" + kDbVersion + ".fdb"
-    QString user;        ///< database user; empty: SYSDBA
-    QString password;    ///< empty: the server's factory default
-    QString textFolder;  ///< where the text-table file named in the settings lives
+    QString host;       ///< empty: embedded, the file is opened by this process
+    QString dataFolder; ///< folder of the database file
+    QString database;   ///< full path; when empty, dataFolder + "/Datos" + kDbVersion + ".fdb"
+    QString user;       ///< database user; empty: SYSDBA
+    QString password;   ///< empty: the server's factory default
+    QString textFolder; ///< where the text-table file named in the settings lives
 };
 
 /// Fixed part of the database file name.
@@ -96,11 +96,11 @@ public:
         *ZCat, *ZGrupo, *ZFamilia, *ZTipoGasto, *ZForm, *ZGrupo_Origen, *ZTipoIncidencia, *ZFiltro, *ZUsu,
         *ZAgentes, *ZCuentas, *ZRes, *ZBscServicio, *ZEnviado;
     // Opened on demand.
-    Dataset *ZTablas, *ZCampos, *ZCarpetas, *ZLista, *ZCli, *ZArt, *ZInsCom, *ZInf, *ZBscTabla, *ZColGrid, *ZCol,
-        *ZEnv, *ZEnvios, *ZSeguimiento, *ZSeg, *ZCab, *ZBscCli, *ZLin, *ZArticulos, *ZBscProve, *ZProve, *ZOtros,
-        *ZGasto, *ZProvincia, *ZPres, *ZLinPres, *ZVer, *ZPlantillas, *ZBscOtros, *ZLOPD, *ZDoc, *ZFolders,
-        *ZRemesa, *ZBscSeguro, *ZBscCliSeg, *ZAgenCli, *ZVentas, *ZCompras, *ZBscAgen, *ZFactura_Seguro,
-        *ZCli_Seg, *ZAgen_Pend, *ZServ_Cia, *ZSmsPend, *ZSms, *ZSmsEnv;
+    Dataset *ZTablas, *ZCampos, *ZCarpetas, *ZLista, *ZCli, *ZArt, *ZInsCom, *ZInf, *ZBscTabla, *ZColGrid,
+        *ZCol, *ZEnv, *ZEnvios, *ZSeguimiento, *ZSeg, *ZCab, *ZBscCli, *ZLin, *ZArticulos, *ZBscProve,
+        *ZProve, *ZOtros, *ZGasto, *ZProvincia, *ZPres, *ZLinPres, *ZVer, *ZPlantillas, *ZBscOtros, *ZLOPD,
+        *ZDoc, *ZFolders, *ZRemesa, *ZBscSeguro, *ZBscCliSeg, *ZAgenCli, *ZVentas, *ZCompras, *ZBscAgen,
+        *ZFactura_Seguro, *ZCli_Seg, *ZAgen_Pend, *ZServ_Cia, *ZSmsPend, *ZSms, *ZSmsEnv;
 
 private:
     struct Def;
@@ -139,7 +139,10 @@ QString titularError(const DbError &e);
 void muestraErrorDb(const DbError &e);
 
 /// Shorthand for the data module.
-inline TDatos *Datos() { return TDatos::instance(); }
+inline TDatos *Datos()
+{
+    return TDatos::instance();
+}
 
 /// Access-log entry (LOPD); a refused store is dropped silently.
 void grabaLOPD(int id, const QString &operacion, const QString &destino, const QString &descripcion);

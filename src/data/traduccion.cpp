@@ -5,7 +5,10 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-QString buscaTraduccion(const QString &id) { return TextTable::instance().lookup(id); }
+QString buscaTraduccion(const QString &id)
+{
+    return TextTable::instance().lookup(id);
+}
 
 TextTable &TextTable::instance()
 {

@@ -5,7 +5,10 @@
 
 /// The text of an identifier, or the identifier itself when the table has none.
 QString buscaTraduccion(const QString &id);
-inline QString buscaTraduccion(int id) { return buscaTraduccion(QString::number(id)); }
+inline QString buscaTraduccion(int id)
+{
+    return buscaTraduccion(QString::number(id));
+}
 
 class TextTable
 {
@@ -27,8 +30,7 @@ public:
     /// Keys are compared without regard to case; an unknown key or an empty text gives the key.
     QString lookup(const QString &id) const
     {
-        if (id.isEmpty())
-            return id;
+        if (id.isEmpty()) return id;
         const QString t = m_texts.value(id.toLower());
         return t.isEmpty() ? id : t;
     }

@@ -33,12 +33,14 @@ void DatasetModel::setDataset(Dataset *ds)
         connect(m_ds, &Dataset::scrolled, this, &DatasetModel::onScrolled);
         // A refresh of a few rows by key is told row by row: the grid keeps its scroll
         // position and repaints only those rows.
-        connect(m_ds, &Dataset::rowAboutToBeRemoved, this, [this](int r) { beginRemoveRows(QModelIndex(), r, r); });
+        connect(m_ds, &Dataset::rowAboutToBeRemoved, this,
+                [this](int r) { beginRemoveRows(QModelIndex(), r, r); });
         connect(m_ds, &Dataset::rowRemoved, this, [this] {
             --m_rows;
             endRemoveRows();
         });
-        connect(m_ds, &Dataset::rowAboutToBeInserted, this, [this](int r) { beginInsertRows(QModelIndex(), r, r); });
+        connect(m_ds, &Dataset::rowAboutToBeInserted, this,
+                [this](int r) { beginInsertRows(QModelIndex(), r, r); });
         connect(m_ds, &Dataset::rowInserted, this, [this] {
             ++m_rows;
             endInsertRows();

@@ -326,7 +326,8 @@ bool TFiltroDinamico::condicionCampo(int i, QString *condicion, QString *linea, 
         f.valor1 = valor;
         if (valor.isEmpty()) return false;
         if (valor.size() > kLargoFiltro) {
-            qWarning().noquote() << "filter:" << c.campo << "ignores a value of" << valor.size() << "characters";
+            qWarning().noquote() << "filter:" << c.campo << "ignores a value of" << valor.size()
+                                 << "characters";
             return false;
         }
         const QString plantilla = plantillaTexto(k, valor, c.tipo == kFiltroTexto);
@@ -352,7 +353,8 @@ bool TFiltroDinamico::condicionCampo(int i, QString *condicion, QString *linea, 
                   buscaTraduccion(QStringLiteral("450")) + QLatin1Char(' ') +
                   programLocale().toString(e.hasta, QLocale::ShortFormat);
         else
-            lin = titulo + QLatin1Char(' ') + buscaTraduccion(QStringLiteral("5626")) + QLatin1Char(' ') + caption;
+            lin = titulo + QLatin1Char(' ') + buscaTraduccion(QStringLiteral("5626")) + QLatin1Char(' ') +
+                  caption;
         break;
     }
     default:

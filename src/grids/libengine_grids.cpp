@@ -178,11 +178,12 @@ bool creaColumnasIniciales(Database &db, int idTabla, int usuario)
     // refuses the other, which simply takes the rows the first one stored.
     try {
         Transaccion t(db);
-        const Database::Result r = db.exec(
-            QStringLiteral("INSERT INTO USR_COLUMNS (ID, USUARIO, POSICION, VISIBLE, ANCHO) "
-                           "SELECT C.ID, ?, 0, 1, C.ANCHO FROM CAMPOS C WHERE C.VISIBLE = 1 AND C.IDTABLA = ? "
-                           "AND NOT EXISTS (SELECT 1 FROM USR_COLUMNS U WHERE U.ID = C.ID AND U.USUARIO = ?)"),
-            {usuario, idTabla, usuario});
+        const Database::Result r =
+            db.exec(QStringLiteral(
+                        "INSERT INTO USR_COLUMNS (ID, USUARIO, POSICION, VISIBLE, ANCHO) "
+                        "SELECT C.ID, ?, 0, 1, C.ANCHO FROM CAMPOS C WHERE C.VISIBLE = 1 AND C.IDTABLA = ? "
+                        "AND NOT EXISTS (SELECT 1 FROM USR_COLUMNS U WHERE U.ID = C.ID AND U.USUARIO = ?)"),
+                    {usuario, idTabla, usuario});
         t.commit();
         return r.affected > 0;
     } catch (const DbError &e) {
@@ -241,7 +242,8 @@ QHash<QString, QString> mascarasCampos(int idTabla)
 {
     QHash<QString, QString> out;
     const auto r = Datos()->db().exec(
-        QStringLiteral("SELECT CAMPO, MASCARA FROM CAMPOS WHERE IDTABLA = ? AND MASCARA IS NOT NULL"), {idTabla});
+        QStringLiteral("SELECT CAMPO, MASCARA FROM CAMPOS WHERE IDTABLA = ? AND MASCARA IS NOT NULL"),
+        {idTabla});
     for (const auto &row : r.rows)
         out.insert(dbText(row.value(0)).trimmed(), dbText(row.value(1)));
     return out;

@@ -115,7 +115,8 @@ enum class ModoClaves {
 /// The first-field values of at most the first 1000 selected rows in list order, joined with
 /// ",". A key that is not a number is always quoted, so the list can never change a statement.
 /// The key is read from campo when given (a view whose first field is not its key).
-QString listaClaves(const DatasetModel &grid, ModoClaves modo, bool claveTexto, const QString &campo = QString());
+QString listaClaves(const DatasetModel &grid, ModoClaves modo, bool claveTexto,
+                    const QString &campo = QString());
 /// Comma-separated keys of the selected rows; empty for all rows or none.
 QString selecGrid(const DatasetModel &grid, const QString &campo = QString());
 

@@ -14,13 +14,13 @@
 
 #include <QAbstractItemView>
 #include <QColorDialog>
-#include <QPainter>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -34,7 +34,8 @@ class TFAuxDelegate : public QStyledItemDelegate
 public:
     TFAuxDelegate(TFAux *w) : QStyledItemDelegate(w), m_w(w) {}
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &idx) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &idx) const override
     {
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
@@ -59,9 +60,11 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &idx) const override
     {
         auto *e = qobject_cast<QLineEdit *>(editor);
-        if (e && e->isModified() && m_w->m_editando == idx) m_w->escribeCelda(idx.row(), idx.column(), e->text());
+        if (e && e->isModified() && m_w->m_editando == idx)
+            m_w->escribeCelda(idx.row(), idx.column(), e->text());
     }
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &opt, const QModelIndex &) const override
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &opt,
+                              const QModelIndex &) const override
     {
         editor->setGeometry(opt.rect);
     }
@@ -276,9 +279,8 @@ void TFAux::formResize()
         porcentajes << m_porcentajes.value(c, 0);
     }
     if (visibles.isEmpty()) return;
-    const QVector<int> anchos = anchosColumnas(smDBGridUI->view()->viewport()->width() +
-                                                   smDBGridUI->view()->verticalHeader()->width(),
-                                               porcentajes);
+    const QVector<int> anchos = anchosColumnas(
+        smDBGridUI->view()->viewport()->width() + smDBGridUI->view()->verticalHeader()->width(), porcentajes);
     for (int i = 0; i < visibles.size(); ++i)
         smDBGridUI->view()->horizontalHeader()->resizeSection(visibles[i], qMax(20, anchos[i]));
 }
@@ -343,7 +345,8 @@ void TFAux::editaCelda(const QModelIndex &idx)
 
 bool TFAux::ponColor(const QColor &c)
 {
-    if (!m_ds || !m_ds->isOpen() || m_ds->isEmpty() || !c.isValid() || !m_ds->hasField(QStringLiteral("COLOR")))
+    if (!m_ds || !m_ds->isOpen() || m_ds->isEmpty() || !c.isValid() ||
+        !m_ds->hasField(QStringLiteral("COLOR")))
         return false;
     if (!m_ds->isEditing() && !m_ds->edit()) return false;
     m_ds->field(QStringLiteral("COLOR")).setValue(TFCat::colorABgr(c));

@@ -59,7 +59,8 @@ public:
     FormPlacement *FormStorage;
 
     // Navigator buttons.
-    QAction *nbFirst, *nbPrior, *nbNext, *nbLast, *nbInsert, *nbDelete, *nbEdit, *nbPost, *nbCancel, *nbRefresh;
+    QAction *nbFirst, *nbPrior, *nbNext, *nbLast, *nbInsert, *nbDelete, *nbEdit, *nbPost, *nbCancel,
+        *nbRefresh;
 
     void done(int r) override;
     void setVisible(bool visible) override;

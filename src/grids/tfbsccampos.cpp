@@ -82,7 +82,8 @@ void TFBscCampos::llena()
         it->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
         it->setData(0, RolId, ds.valueAt(r, fId).toInt());
         it->setData(0, RolEtiqueta,
-                    buscaTraduccion(ds.valueAt(r, fTradPadre).toString().trimmed()) + QLatin1Char('.') + texto);
+                    buscaTraduccion(ds.valueAt(r, fTradPadre).toString().trimmed()) + QLatin1Char('.') +
+                        texto);
     }
     Arbol->expandAll();
 }

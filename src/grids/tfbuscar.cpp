@@ -168,7 +168,8 @@ QString TFBuscar::condicion() const
 {
     const QString llamada = m_condicion.trimmed();
     const QString criterios = m_condicionCriterios.trimmed();
-    if (llamada.isEmpty() || criterios.isEmpty()) return llamada.isEmpty() ? m_condicionCriterios : m_condicion;
+    if (llamada.isEmpty() || criterios.isEmpty())
+        return llamada.isEmpty() ? m_condicionCriterios : m_condicion;
     return QStringLiteral("(") + llamada + QStringLiteral(") AND (") + criterios + QLatin1Char(')');
 }
 
@@ -386,7 +387,8 @@ void TFBuscar::abreFicha()
     delete w.data();
     refrescaFilas(grabadas.claves(), grabadas.claveActual());
     const QString campo = campoPosicion();
-    if (m_lista && !m_lista->hasField(campoClave()) && ds && ds->isOpen() && !ds->isEmpty() && ds->hasField(campo))
+    if (m_lista && !m_lista->hasField(campoClave()) && ds && ds->isOpen() && !ds->isEmpty() &&
+        ds->hasField(campo))
         posiciona(campo, ds->field(campo).value());
 }
 
@@ -409,17 +411,18 @@ void TFBuscar::btDelClick()
     Dataset *ds = datasetFicha();
     if (!ds) return;
     const int fila = m_lista->recNo();
-    const QVariant clave = m_lista->hasField(campoClave()) ? m_lista->field(campoClave()).value() : QVariant();
-    if (buscaFicha() &&
-        Confirm(buscaTraduccion(QStringLiteral("30")) + QLatin1Char(' ') + buscaTraduccion(textoBorrar()) +
-                QLatin1Char('?')))
+    const QVariant clave =
+        m_lista->hasField(campoClave()) ? m_lista->field(campoClave()).value() : QVariant();
+    if (buscaFicha() && Confirm(buscaTraduccion(QStringLiteral("30")) + QLatin1Char(' ') +
+                                buscaTraduccion(textoBorrar()) + QLatin1Char('?')))
         ds->remove();
     if (clave.isNull())
         refrescaPicker();
     else
         refrescaFilas({clave});
     // The list stays about where it was rather than jumping to the top.
-    if (m_lista->isOpen() && !m_lista->isEmpty()) m_lista->setRecNo(qBound(0, fila, m_lista->recordCount() - 1));
+    if (m_lista->isOpen() && !m_lista->isEmpty())
+        m_lista->setRecNo(qBound(0, fila, m_lista->recordCount() - 1));
 }
 
 // ---------------------------------------------------------------- kept multi-selection

@@ -89,7 +89,7 @@ public:
     QAction *btAdd, *btEdit, *btDel, *btRefresh;
     QToolBar *DBNavigator1;
     QAction *nbFirst, *nbPrior, *nbNext, *nbLast;
-    QWidget *pnCriterios; ///< criteria panel, hidden unless a member fills it
+    QWidget *pnCriterios;        ///< criteria panel, hidden unless a member fills it
     MarcaFiltro *pnlEstadoLista; ///< the row count and the filter-bar values in words
     MetaGrid *smDBGridUI;
     QPushButton *btSelect;
@@ -175,7 +175,6 @@ QWidget *padrePicker(QWidget *parent);
 /// The one kept picker of a class (the instancia() of each member).
 template <typename T> T *instanciaDe(QPointer<T> &p, QWidget *parent)
 {
-    if (!p)
-        p = new T(padrePicker(parent));
+    if (!p) p = new T(padrePicker(parent));
     return p.data();
 }

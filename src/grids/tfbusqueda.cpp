@@ -75,10 +75,10 @@ QToolButton *cabecera(const char *nombre, const QString &texto, QWidget *parent)
     b->setAutoRaise(true);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setFixedHeight(28);
-    b->setStyleSheet(QStringLiteral(
-        "QToolButton { font-weight: bold; color: #1f3b5a; background: #dfe7f0; border: none;"
-        " border-bottom: 1px solid #b8c6d6; text-align: left; padding-left: 4px; }"
-        "QToolButton:hover { background: #d2deeb; }"));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { font-weight: bold; color: #1f3b5a; background: #dfe7f0; border: none;"
+                       " border-bottom: 1px solid #b8c6d6; text-align: left; padding-left: 4px; }"
+                       "QToolButton:hover { background: #d2deeb; }"));
     return b;
 }
 
@@ -171,7 +171,8 @@ void TFBusqueda::creaIzquierda()
     barraAcciones->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     barraAcciones->setIconSize(QSize(20, 20));
     const bool lit = m_def.captionsLiterales;
-    auto accion = [this](const char *nombre, const QString &texto, const char *tema, QStyle::StandardPixmap alt) {
+    auto accion = [this](const char *nombre, const QString &texto, const char *tema,
+                         QStyle::StandardPixmap alt) {
         auto *a = new QAction(icono(tema, alt, this), texto, this);
         a->setObjectName(QLatin1String(nombre));
         barraAcciones->addAction(a);
@@ -181,10 +182,12 @@ void TFBusqueda::creaIzquierda()
     };
     // The literal captions carry their keyboard accelerators; they are texts of the table too,
     // so a list in another language does not keep them in Spanish.
-    alNew = accion("alNew", lit ? QStringLiteral("5616") : QStringLiteral("10"), "document-new", QStyle::SP_FileIcon);
+    alNew = accion("alNew", lit ? QStringLiteral("5616") : QStringLiteral("10"), "document-new",
+                   QStyle::SP_FileIcon);
     alEdit = accion("alEdit", lit ? QStringLiteral("5617") : QStringLiteral("11"), "document-properties",
                     QStyle::SP_FileDialogDetailedView);
-    alDel = accion("alDel", lit ? QStringLiteral("5618") : QStringLiteral("12"), "edit-delete", QStyle::SP_TrashIcon);
+    alDel = accion("alDel", lit ? QStringLiteral("5618") : QStringLiteral("12"), "edit-delete",
+                   QStyle::SP_TrashIcon);
     alReload = accion("alReload", lit ? QStringLiteral("5619") : QStringLiteral("13"), "view-refresh",
                       QStyle::SP_BrowserReload);
     alFact = accion("alFact", QStringLiteral("80"), "x-office-document", QStyle::SP_DialogApplyButton);
@@ -283,8 +286,10 @@ void TFBusqueda::creaIzquierda()
     ArbolInf->setHeaderHidden(true);
     ArbolInf->setRootIsDecorated(false);
     auto *bi = new QHBoxLayout;
-    btPreview = botonBarra("btPreview", QStringLiteral("109"), "document-print-preview", QStyle::SP_FileDialogContentsView, pgInf);
-    btDesign = botonBarra("btDesign", QString(), "document-page-setup", QStyle::SP_FileDialogDetailedView, pgInf);
+    btPreview = botonBarra("btPreview", QStringLiteral("109"), "document-print-preview",
+                           QStyle::SP_FileDialogContentsView, pgInf);
+    btDesign =
+        botonBarra("btDesign", QString(), "document-page-setup", QStyle::SP_FileDialogDetailedView, pgInf);
     btPdf = botonBarra("btPdf", QStringLiteral("431"), "application-pdf", QStyle::SP_DialogSaveButton, pgInf);
     bi->addWidget(btPreview);
     bi->addWidget(btDesign);
@@ -302,7 +307,8 @@ void TFBusqueda::creaIzquierda()
     ArbolPlan->setRootIsDecorated(false);
     auto *bp = new QHBoxLayout;
     btDocPlan = botonBarra("btDocPlan", QString(), "x-office-document", QStyle::SP_FileIcon, pgPlan);
-    btPlantillas = botonBarra("btPlantillas", QStringLiteral("24"), "folder-templates", QStyle::SP_DirOpenIcon, pgPlan);
+    btPlantillas =
+        botonBarra("btPlantillas", QStringLiteral("24"), "folder-templates", QStyle::SP_DirOpenIcon, pgPlan);
     bp->addWidget(btDocPlan);
     bp->addWidget(btPlantillas);
     bp->addStretch();
@@ -347,8 +353,10 @@ void TFBusqueda::creaDerecha()
     btCerrar->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     btCerrar->setAutoRaise(true);
     connect(btCerrar, &QToolButton::clicked, this, [this] {
-        if (auto *s = qobject_cast<QMdiSubWindow *>(parentWidget())) s->close();
-        else close();
+        if (auto *s = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            s->close();
+        else
+            close();
     });
     auto *lc = new QHBoxLayout(cab);
     lc->setContentsMargins(10, 4, 4, 4);
@@ -359,22 +367,31 @@ void TFBusqueda::creaDerecha()
     ToolBar1 = new QToolBar(der);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setIconSize(QSize(22, 22));
-    ToolButton2 = botonBarra("ToolButton2", QStringLiteral("136"), "open-menu", QStyle::SP_FileDialogListView, ToolBar1);
+    ToolButton2 = botonBarra("ToolButton2", QStringLiteral("136"), "open-menu", QStyle::SP_FileDialogListView,
+                             ToolBar1);
     ToolButton2->setPopupMode(QToolButton::InstantPopup);
     btDup = botonBarra("btDup", QStringLiteral("540"), "edit-copy", QStyle::SP_FileLinkIcon, ToolBar1);
-    btCheck = botonBarra("btCheck", QStringLiteral("432"), "edit-select-all", QStyle::SP_DialogApplyButton, ToolBar1);
+    btCheck = botonBarra("btCheck", QStringLiteral("432"), "edit-select-all", QStyle::SP_DialogApplyButton,
+                         ToolBar1);
     btCheck->setCheckable(true);
-    btEmail = botonBarra("btEmail", QStringLiteral("168"), "mail-message-new", QStyle::SP_MessageBoxInformation, ToolBar1);
-    btEnvEmail = botonBarra("btEnvEmail", QStringLiteral("110"), "mail-send", QStyle::SP_ArrowForward, ToolBar1);
+    btEmail = botonBarra("btEmail", QStringLiteral("168"), "mail-message-new",
+                         QStyle::SP_MessageBoxInformation, ToolBar1);
+    btEnvEmail =
+        botonBarra("btEnvEmail", QStringLiteral("110"), "mail-send", QStyle::SP_ArrowForward, ToolBar1);
     btSum = botonBarra("btSum", QStringLiteral("541"), "", QStyle::SP_FileDialogInfoView, ToolBar1);
     btSum->setText(QStringLiteral("Σ"));
     btSum->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    btSum->setStyleSheet(QStringLiteral("QToolButton { font-size: 14pt; font-weight: bold; padding: 0 4px; }"));
+    btSum->setStyleSheet(
+        QStringLiteral("QToolButton { font-size: 14pt; font-weight: bold; padding: 0 4px; }"));
     btFicha = botonBarra("btFicha", QString(), "go-jump", QStyle::SP_DirHomeIcon, ToolBar1);
-    btDocument = botonBarra("btDocument", QStringLiteral("544"), "folder-documents", QStyle::SP_DirOpenIcon, ToolBar1);
-    btExcel = botonBarra("btExcel", QStringLiteral("542"), "x-office-spreadsheet", QStyle::SP_DialogSaveButton, ToolBar1);
-    btToPdf = botonBarra("btToPdf", QStringLiteral("360"), "application-pdf", QStyle::SP_FileDialogNewFolder, ToolBar1);
-    btOutLook = botonBarra("btOutLook", QStringLiteral("587"), "mail-send-receive", QStyle::SP_BrowserReload, ToolBar1);
+    btDocument =
+        botonBarra("btDocument", QStringLiteral("544"), "folder-documents", QStyle::SP_DirOpenIcon, ToolBar1);
+    btExcel = botonBarra("btExcel", QStringLiteral("542"), "x-office-spreadsheet",
+                         QStyle::SP_DialogSaveButton, ToolBar1);
+    btToPdf = botonBarra("btToPdf", QStringLiteral("360"), "application-pdf", QStyle::SP_FileDialogNewFolder,
+                         ToolBar1);
+    btOutLook = botonBarra("btOutLook", QStringLiteral("587"), "mail-send-receive", QStyle::SP_BrowserReload,
+                           ToolBar1);
     // The program's own pictures where it has one, so the bar matches the cells and the ribbon.
     const struct
     {
@@ -386,8 +403,8 @@ void TFBusqueda::creaDerecha()
         const QIcon i = TFPrincipal::imagen(QLatin1String(p.imagen));
         if (!i.isNull()) p.boton->setIcon(i);
     }
-    for (QToolButton *b : {ToolButton2, btDup, btCheck, btEmail, btEnvEmail, btSum, btFicha, btDocument, btExcel,
-                           btToPdf, btOutLook})
+    for (QToolButton *b : {ToolButton2, btDup, btCheck, btEmail, btEnvEmail, btSum, btFicha, btDocument,
+                           btExcel, btToPdf, btOutLook})
         ToolBar1->addWidget(b)->setObjectName(b->objectName() + QStringLiteral("Accion"));
     // Hidden in the base; a subclass shows what it offers.
     for (QToolButton *b : {btDup, btEmail, btEnvEmail, btFicha, btDocument, btToPdf, btOutLook})
@@ -505,16 +522,20 @@ void TFBusqueda::conecta()
     connect(btDocument, &QToolButton::clicked, this, [this] { protegido([this] { btDocumentClick(); }); });
     connect(btToPdf, &QToolButton::clicked, this, [this] { btToPdfClick(); });
     connect(btCheck, &QToolButton::toggled, this, [this](bool on) {
-        if (on) modelo()->selectAll();
-        else modelo()->clearSelection();
+        if (on)
+            modelo()->selectAll();
+        else
+            modelo()->clearSelection();
         modelo()->recomputeFooters();
     });
     connect(btSum, &QToolButton::clicked, this, [this] { calculaTotales(*modelo()); });
     connect(btExcel, &QToolButton::clicked, this, [this] { smDBGridUI->exportar(); });
     connect(btFiltro, &QToolButton::clicked, this, &TFBusqueda::muestraPanelFiltro);
     connect(btPdf, &QToolButton::clicked, this, [this] {
-        if (m_lista->isEmpty()) mensaje(buscaTraduccion(545));
-        else Confirm(buscaTraduccion(546));
+        if (m_lista->isEmpty())
+            mensaje(buscaTraduccion(545));
+        else
+            Confirm(buscaTraduccion(546));
     });
 
     DatasetModel *m = modelo();
@@ -533,17 +554,21 @@ void TFBusqueda::conecta()
     connect(smDBGridUI->menu(), &QMenu::aboutToShow, this, [this] { actualizaMenuPie(); });
     connect(Operations, &QMenu::aboutToShow, this, [this] { actualizaMenuPie(); });
 
-    connect(jvFiltro, &TFFiltro::condicionCambiada, this, [this](const QString &c) { aplicaCondicionFiltro(c); });
+    connect(jvFiltro, &TFFiltro::condicionCambiada, this,
+            [this](const QString &c) { aplicaCondicionFiltro(c); });
     connect(jvFiltro, &TFFiltro::ocultar, jvFiltro, &QWidget::hide);
     connect(jvFiltro, &TFFiltro::restablecer, this, [this] { jvFiltro->setGeometry(5, 5, 555, 425); });
 
     connect(pgInformes, &QTabWidget::currentChanged, this, [this](int i) {
-        if (i == 0) abreInformes();
-        else abrePlantillas();
+        if (i == 0)
+            abreInformes();
+        else
+            abrePlantillas();
     });
     connect(ArbolInf, &QTreeWidget::currentItemChanged, this, [this] { arbolInfCambia(); });
     connect(ArbolPlan, &QTreeWidget::currentItemChanged, this, [this] { arbolPlanCambia(); });
-    connect(ArbolInf, &QTreeWidget::itemCollapsed, ArbolInf, [](QTreeWidgetItem *it) { it->setExpanded(true); });
+    connect(ArbolInf, &QTreeWidget::itemCollapsed, ArbolInf,
+            [](QTreeWidgetItem *it) { it->setExpanded(true); });
     arbolInfCambia();
     arbolPlanCambia();
 }
@@ -664,8 +689,10 @@ void TFBusqueda::aplicaCondicionFiltro(const QString &c)
 void TFBusqueda::congela(bool on)
 {
     smDBGridUI->setUpdatesEnabled(!on);
-    if (on) m_lista->disableControls();
-    else m_lista->enableControls();
+    if (on)
+        m_lista->disableControls();
+    else
+        m_lista->enableControls();
 }
 
 void TFBusqueda::recargaLista()
@@ -691,8 +718,10 @@ void TFBusqueda::abreLista()
         modelo()->reapplySort();
     } catch (const DbError &e) {
         // A lost server connection is said as such: the next reload connects again.
-        if (e.kind() == DbErrorKind::ConnectionLost) muestraErrorDb(e);
-        else MostrarError(buscaTraduccion(32), e.message());
+        if (e.kind() == DbErrorKind::ConnectionLost)
+            muestraErrorDb(e);
+        else
+            MostrarError(buscaTraduccion(32), e.message());
     }
     // Once the list is on screen, its rows are indexed by key, so the first record stored
     // afterwards shows as quickly as the next ones.
@@ -964,8 +993,8 @@ void llenaArbol(QTreeWidget *arbol, Dataset &ds, int raiz, const QString &campoT
             it->setData(0, Qt::UserRole + 1, fIcono >= 0 ? ds.valueAt(r, fIcono).toInt() : 0);
             it->setData(0, Qt::UserRole + 2, r);
             agrega(it, hijo, nivel + 1);
-            it->setIcon(0, st->standardIcon(it->childCount() || !padre ? QStyle::SP_DirIcon
-                                                                        : QStyle::SP_FileIcon));
+            it->setIcon(
+                0, st->standardIcon(it->childCount() || !padre ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
         }
     };
     agrega(nullptr, raiz, 0);
@@ -979,7 +1008,8 @@ void TFBusqueda::abreInformes()
     Dataset *inf = Datos()->ZInf;
     try {
         inf->close();
-        inf->setSql(QStringLiteral("SELECT * FROM INFORMES\nWHERE GRUPO = :GRUPO\nOR ID = 1\nORDER BY ORDEN"));
+        inf->setSql(
+            QStringLiteral("SELECT * FROM INFORMES\nWHERE GRUPO = :GRUPO\nOR ID = 1\nORDER BY ORDEN"));
         inf->setParam(QStringLiteral("GRUPO"), m_grupoInformes.toInt());
         inf->open();
     } catch (const DbError &e) {
@@ -1010,8 +1040,8 @@ void TFBusqueda::arbolInfCambia()
 {
     QTreeWidgetItem *it = ArbolInf->currentItem();
     const bool hoja = it && it->parent();
-    for (QWidget *b : {static_cast<QWidget *>(btPreview), static_cast<QWidget *>(btDesign),
-                       static_cast<QWidget *>(btPdf)})
+    for (QWidget *b :
+         {static_cast<QWidget *>(btPreview), static_cast<QWidget *>(btDesign), static_cast<QWidget *>(btPdf)})
         b->setEnabled(hoja && !m_noDisponibles.contains(b));
 }
 
@@ -1155,8 +1185,8 @@ void TFBusqueda::changeEvent(QEvent *e)
         quitaFiltro(*modelo());
 }
 
-DefBusqueda defPorId(const char *ventana, Dataset *TDatos::*cursor, const char *claseFicha, bool (*busca)(int),
-                     void (*nuevo)(), const char *uno, const char *varios)
+DefBusqueda defPorId(const char *ventana, Dataset *TDatos::*cursor, const char *claseFicha,
+                     bool (*busca)(int), void (*nuevo)(), const char *uno, const char *varios)
 {
     DefBusqueda d;
     d.ventana = QLatin1String(ventana);

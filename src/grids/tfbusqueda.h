@@ -37,17 +37,17 @@ class TFFiltro;
 /// one, the record window's class and the delete questions.
 struct DefBusqueda
 {
-    QString ventana;                        ///< object name, also the grid's window name ("FBscClientes")
-    std::function<Dataset *()> cursor;      ///< record cursor (Datos()->ZCli)
-    QString clave = QStringLiteral("ID");   ///< list column and cursor column of the key
+    QString ventana;                      ///< object name, also the grid's window name ("FBscClientes")
+    std::function<Dataset *()> cursor;    ///< record cursor (Datos()->ZCli)
+    QString clave = QStringLiteral("ID"); ///< list column and cursor column of the key
     std::function<bool(const QVariant &)> busca; ///< loads one record by key; true when found
-    std::function<void()> nuevo;            ///< prepares a new record in the cursor
-    QString claseFicha;                     ///< record window class ("TFClientes"), made by fabricaVentana
-    bool fichaEnEdicion = true;             ///< the cursor is put into edit before the window shows
-    QString textoBorraUno;                  ///< delete question subject, one row (text id)
-    QString textoBorraVarios;               ///< delete question subject, several rows (text id)
-    bool captionsLiterales = false;         ///< "&Nuevo", "&Modificar", "&Borrar", "&Recargar"
-    bool accionFactura = false;             ///< the invoice action (caption text 80) is shown
+    std::function<void()> nuevo;                 ///< prepares a new record in the cursor
+    QString claseFicha;             ///< record window class ("TFClientes"), made by fabricaVentana
+    bool fichaEnEdicion = true;     ///< the cursor is put into edit before the window shows
+    QString textoBorraUno;          ///< delete question subject, one row (text id)
+    QString textoBorraVarios;       ///< delete question subject, several rows (text id)
+    bool captionsLiterales = false; ///< "&Nuevo", "&Modificar", "&Borrar", "&Recargar"
+    bool accionFactura = false;     ///< the invoice action (caption text 80) is shown
 };
 
 class TFBusqueda : public QWidget
@@ -139,7 +139,7 @@ public:
     void restauraEstado();
 
     // --- controls ---
-    QWidget *Panel14;       ///< left column
+    QWidget *Panel14;                                           ///< left column
     QToolButton *hdAcciones, *hdBuscar, *hdFiltro, *hdInformes; ///< section headers 15, 16, 17, 23
     QWidget *pnlAcciones, *pnlBuscar, *pnlFiltro, *pnlInformes;
     QToolBar *barraAcciones;
@@ -158,8 +158,8 @@ public:
     QLabel *Titulo;
     QToolButton *btCerrar;
     QToolBar *ToolBar1;
-    QToolButton *ToolButton2, *btDup, *btCheck, *btEmail, *btEnvEmail, *btSum, *btFicha, *btDocument, *btExcel,
-        *btToPdf, *btOutLook;
+    QToolButton *ToolButton2, *btDup, *btCheck, *btEmail, *btEnvEmail, *btSum, *btFicha, *btDocument,
+        *btExcel, *btToPdf, *btOutLook;
     MetaGrid *smDBGridUI;
     /// Above the grid: the row count, and while a filter is on, the filter in words and the
     /// button that removes it.
@@ -184,7 +184,10 @@ protected:
     /// Paints one cell of the list; true when it painted it (the default painting is skipped).
     virtual bool pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx)
     {
-        Q_UNUSED(p) Q_UNUSED(opt) Q_UNUSED(idx) return false;
+        Q_UNUSED(p)
+        Q_UNUSED(opt)
+        Q_UNUSED(idx)
+        return false;
     }
     /// Deletes the cursor's current record (loaded by key); the base removes it and applies it
     /// at once in one transaction. False when refused or failed.
@@ -257,5 +260,5 @@ class TDatos;
 /// The description of a list keyed by an integer ID: cursor is the data-module dataset the
 /// record window edits, busca loads one record by ID (buscaCli) and nuevo prepares a new one;
 /// uno and varios are the text ids of the delete questions.
-DefBusqueda defPorId(const char *ventana, Dataset *TDatos::*cursor, const char *claseFicha, bool (*busca)(int),
-                     void (*nuevo)(), const char *uno, const char *varios);
+DefBusqueda defPorId(const char *ventana, Dataset *TDatos::*cursor, const char *claseFicha,
+                     bool (*busca)(int), void (*nuevo)(), const char *uno, const char *varios);

@@ -74,7 +74,8 @@ QValidator::State ValidadorNumero::validate(QString &input, int &pos) const
 
 QString ValidadorNumero::mensajeRechazo() const
 {
-    return buscaTraduccion(m_decimales > 0 ? QStringLiteral("5605") : QStringLiteral("5604")).arg(m_rechazado);
+    return buscaTraduccion(m_decimales > 0 ? QStringLiteral("5605") : QStringLiteral("5604"))
+        .arg(m_rechazado);
 }
 
 QLineEdit *creaEditNumero(int tipo, QWidget *parent)
@@ -443,8 +444,8 @@ TFNewFilter::TFNewFilter(const TFiltroDinamico::Campo &campo, const QString &cap
     eValor->setVisible(esTipoTexto(campo.tipo) && !lista);
     pFechas->setVisible(esTipoFecha(campo.tipo));
     // The value box takes the focus: the user types the value straight away.
-    QWidget *foco = esTipoNumero(campo.tipo) ? static_cast<QWidget *>(nValor)
-                    : lista                  ? static_cast<QWidget *>(cbValor)
+    QWidget *foco = esTipoNumero(campo.tipo)  ? static_cast<QWidget *>(nValor)
+                    : lista                   ? static_cast<QWidget *>(cbValor)
                     : esTipoTexto(campo.tipo) ? static_cast<QWidget *>(eValor)
                                               : static_cast<QWidget *>(dDesde);
     if (esTipoTexto(campo.tipo) || esTipoNumero(campo.tipo) || esTipoFecha(campo.tipo)) foco->setFocus();

@@ -12,17 +12,16 @@ bool buscaCli(int id)
 
 QString codigoCli(int id)
 {
-    if (!buscaCli(id))
-        return QString();
+    if (!buscaCli(id)) return QString();
     return Datos()->ZCli->field(QStringLiteral("CODIGO")).asString();
 }
 
 bool buscaHistoria(const QString &historia)
 {
     // Longer than the column: no patient has it (and the engine would refuse the parameter).
-    if (historia.size() > kLargoHistoria)
-        return false;
-    const auto r = Datos()->db().exec(QStringLiteral("SELECT FIRST 1 ID FROM CLIENTES WHERE HISTORIA = ?"), {historia});
+    if (historia.size() > kLargoHistoria) return false;
+    const auto r =
+        Datos()->db().exec(QStringLiteral("SELECT FIRST 1 ID FROM CLIENTES WHERE HISTORIA = ?"), {historia});
     return !r.rows.isEmpty();
 }
 
@@ -31,7 +30,10 @@ QString buscaMailCli(int id)
     return dbText(Datos()->db().scalar(QStringLiteral("SELECT EMAIL FROM CLIENTES WHERE ID = ?"), {id}));
 }
 
-int nextHist() { return Datos()->incrementaContador(QStringLiteral("HISTORIA")); }
+int nextHist()
+{
+    return Datos()->incrementaContador(QStringLiteral("HISTORIA"));
+}
 
 static void nuevaFicha(int seguro)
 {
@@ -42,15 +44,21 @@ static void nuevaFicha(int seguro)
     z->field(QStringLiteral("FECHAALTA")).setValue(QDate::currentDate());
 }
 
-void nuevoCli() { nuevaFicha(0); }
-void nuevoSeg() { nuevaFicha(1); }
+void nuevoCli()
+{
+    nuevaFicha(0);
+}
+void nuevoSeg()
+{
+    nuevaFicha(1);
+}
 
 int calcEdad(const QDate &nacimiento, const QDate &hoy)
 {
-    if (!nacimiento.isValid() || nacimiento > hoy)
-        return 0;
+    if (!nacimiento.isValid() || nacimiento > hoy) return 0;
     int years = hoy.year() - nacimiento.year();
-    if (hoy.month() < nacimiento.month() || (hoy.month() == nacimiento.month() && hoy.day() < nacimiento.day()))
+    if (hoy.month() < nacimiento.month() ||
+        (hoy.month() == nacimiento.month() && hoy.day() < nacimiento.day()))
         --years;
     return years;
 }
@@ -58,14 +66,13 @@ int calcEdad(const QDate &nacimiento, const QDate &hoy)
 QString buscaCdPostal(const QString &cp)
 {
     TDatos *d = Datos();
-    const QString pais = d->ZEmp->isOpen() && !d->ZEmp->isEmpty() ? d->ZEmp->field(QStringLiteral("PAIS")).asString()
-                                                                  : QString();
-    if (pais != QLatin1String("724") || cp.size() > kLargoCdPostal)
-        return QString();
+    const QString pais = d->ZEmp->isOpen() && !d->ZEmp->isEmpty()
+                             ? d->ZEmp->field(QStringLiteral("PAIS")).asString()
+                             : QString();
+    if (pais != QLatin1String("724") || cp.size() > kLargoCdPostal) return QString();
     const auto r = d->db().exec(
         QStringLiteral("SELECT CIUDAD, NOM_PUEBLO, NOM_PROVINCIA FROM CDPOSTAL WHERE CDPOSTAL = ?"), {cp});
-    if (r.rows.isEmpty())
-        return QString();
+    if (r.rows.isEmpty()) return QString();
     // Several towns share a code; the capital's row comes first when there is one.
     const Database::Row *row = &r.rows.first();
     for (const auto &x : r.rows)
@@ -77,8 +84,7 @@ QString buscaCdPostal(const QString &cp)
     // Bizkaia, Vitoria-Gasteiz in Araba) the town column holds it, and that is what belongs in
     // the address.
     const QString pueblo = dbText(row->value(1));
-    if (dbText(row->value(0)) == QLatin1String("S"))
-        return pueblo.isEmpty() ? dbText(row->value(2)) : pueblo;
+    if (dbText(row->value(0)) == QLatin1String("S")) return pueblo.isEmpty() ? dbText(row->value(2)) : pueblo;
     return pueblo;
 }
 
@@ -98,8 +104,8 @@ PosibleDuplicado buscaDuplicadoPaciente(const QString &nom, const QString &ape, 
                                         const QString &cif, int propio)
 {
     PosibleDuplicado d;
-    const QString select = QStringLiteral(
-        "SELECT FIRST 1 ID, CODIGO, NOMBRE, FECHANAC, CIF FROM CLIENTES WHERE COALESCE(SEGURO, 0) = 0 AND ID <> ? AND ");
+    const QString select = QStringLiteral("SELECT FIRST 1 ID, CODIGO, NOMBRE, FECHANAC, CIF FROM CLIENTES "
+                                          "WHERE COALESCE(SEGURO, 0) = 0 AND ID <> ? AND ");
     const auto toma = [&d](const Database::Result &r, bool porCif) {
         if (r.rows.isEmpty()) return false;
         const auto &f = r.rows.first();
@@ -114,14 +120,16 @@ PosibleDuplicado buscaDuplicadoPaciente(const QString &nom, const QString &ape, 
     Database &db = Datos()->db();
     const QString c = cifComparable(cif);
     if (!c.isEmpty()) {
-        const auto r = db.exec(select + QStringLiteral("REPLACE(REPLACE(REPLACE(UPPER(CIF), ' ', ''), '.', ''), '-', '') = ?"),
-                               {propio, c});
+        const auto r = db.exec(
+            select + QStringLiteral("REPLACE(REPLACE(REPLACE(UPPER(CIF), ' ', ''), '.', ''), '-', '') = ?"),
+            {propio, c});
         if (toma(r, true)) return d;
     }
     if (!nom.trimmed().isEmpty() && !ape.trimmed().isEmpty() && fechaNac.isValid()) {
-        const auto r = db.exec(select + QStringLiteral("FECHANAC = ? AND TRIM(NOM) COLLATE UNICODE_CI_AI = ? AND "
-                                                       "TRIM(APE) COLLATE UNICODE_CI_AI = ?"),
-                               {propio, fechaNac, nom.trimmed(), ape.trimmed()});
+        const auto r =
+            db.exec(select + QStringLiteral("FECHANAC = ? AND TRIM(NOM) COLLATE UNICODE_CI_AI = ? AND "
+                                            "TRIM(APE) COLLATE UNICODE_CI_AI = ?"),
+                    {propio, fechaNac, nom.trimmed(), ape.trimmed()});
         toma(r, false);
     }
     return d;

@@ -6,22 +6,22 @@
 #include "data/reglas.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "grids/datasetmodel.h"
+#include "grids/libengine_grids.h"
+#include "grids/ui/metagrid.h"
+#include "grids/ui/pintacelda.h"
 #include "lib01_clientes.h"
-#include "ui/barraformato.h"
-#include "ui/controlesficha.h"
-#include "ui/delegadopendiente.h"
+#include "shell/cinta.h"
 #include "shell/dbcheckbox.h"
 #include "shell/dbdateedit.h"
 #include "shell/dbedit.h"
 #include "shell/dblink.h"
 #include "shell/dblookupcombo.h"
 #include "shell/dbrichedit.h"
-#include "shell/cinta.h"
 #include "shell/tfprincipal.h"
-#include "grids/datasetmodel.h"
-#include "grids/libengine_grids.h"
-#include "grids/ui/metagrid.h"
-#include "grids/ui/pintacelda.h"
+#include "ui/barraformato.h"
+#include "ui/controlesficha.h"
+#include "ui/delegadopendiente.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -45,8 +45,8 @@
 #include <QTextCursor>
 #include <QTextList>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <tuple>
 
 namespace {
@@ -59,7 +59,8 @@ using namespace Ficha;
 namespace {
 
 // The columns a sub-grid shows when the database describes no such grid.
-QVector<GridColumn> columnasDisenadas(std::initializer_list<std::tuple<const char *, const char *, int, int>> cols)
+QVector<GridColumn>
+columnasDisenadas(std::initializer_list<std::tuple<const char *, const char *, int, int>> cols)
 {
     QVector<GridColumn> out;
     for (const auto &[campo, titulo, ancho, tipo] : cols) {
@@ -100,7 +101,8 @@ QVariant valorCelda(const QModelIndex &index)
 }
 
 // The category colour of an appointment, inset 2 pixels, in the colour column.
-bool pintaColor(QAbstractItemDelegate *base, QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index)
+bool pintaColor(QAbstractItemDelegate *base, QPainter *p, const QStyleOptionViewItem &opt,
+                const QModelIndex &index)
 {
     base->paint(p, opt, index);
     pintaCategoria(p, opt, valorCelda(index));
@@ -170,7 +172,8 @@ bool abreVentas(int id, bool presupuestos)
 {
     Dataset *z = Datos()->ZVentas;
     z->reopen(QStringLiteral("SELECT * FROM VVENTAS WHERE ORIGEN = ") + QString::number(id) +
-              QStringLiteral(" AND TIPO = ") + sqlQuote(presupuestos ? QStringLiteral("PV") : QStringLiteral("FV")));
+              QStringLiteral(" AND TIPO = ") +
+              sqlQuote(presupuestos ? QStringLiteral("PV") : QStringLiteral("FV")));
     return !z->isEmpty();
 }
 
@@ -191,7 +194,6 @@ TFClientes::TFClientes(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli)
     setWindowTitle(QStringLiteral("100"));
     resize(900, 600);
     preparaTemaIconos();
-
 
     creaCabecera();
     creaGeneral();
@@ -251,8 +253,8 @@ void TFClientes::creaCabecera()
         f.setBold(true);
         e->setFont(f);
     }
-    btCfg = boton(pnCabecera, "btCfg", QStringLiteral("2028"), QIcon::fromTheme(QStringLiteral("preferences-system")),
-                  QStringLiteral("…"));
+    btCfg = boton(pnCabecera, "btCfg", QStringLiteral("2028"),
+                  QIcon::fromTheme(QStringLiteral("preferences-system")), QStringLiteral("…"));
     btCfg->setAutoRaise(false);
     connect(btCfg, &QToolButton::clicked, this, &TFClientes::btCfgClick);
 
@@ -288,7 +290,8 @@ void TFClientes::creaGeneral()
     DBDni->setObjectName(QStringLiteral("DBDni"));
     DBDni->setValidator(new Mayusculas(DBDni));
 
-    auto lookup = [&](const char *name, const char *campo, Dataset *lista, const char *clave, const char *texto) {
+    auto lookup = [&](const char *name, const char *campo, Dataset *lista, const char *clave,
+                      const char *texto) {
         auto *c = new DBLookupCombo(grupo);
         c->setObjectName(QLatin1String(name));
         c->setDataSource(m_cli, QLatin1String(campo));
@@ -313,8 +316,9 @@ void TFClientes::creaGeneral()
     btEnviado = boton(grupo, "btEnviado", QStringLiteral("2027"), ref, QStringLiteral("…"));
     connect(btSector, &QToolButton::clicked, this,
             [this] { eligeReferencia(QStringLiteral("TFSector"), m_cli, QStringLiteral("SECTOR"), this); });
-    connect(btEnviado, &QToolButton::clicked, this,
-            [this] { eligeReferencia(QStringLiteral("TFEnviado"), m_cli, QStringLiteral("ENVIADO_POR"), this); });
+    connect(btEnviado, &QToolButton::clicked, this, [this] {
+        eligeReferencia(QStringLiteral("TFEnviado"), m_cli, QStringLiteral("ENVIADO_POR"), this);
+    });
 
     dtFecNac = new DBDateEdit(m_cli, QStringLiteral("FECHANAC"), grupo);
     dtFecNac->setObjectName(QStringLiteral("dtFecNac"));
@@ -356,16 +360,18 @@ void TFClientes::creaGeneral()
     pgDomicilio = new QWidget;
     pgDomicilio->setObjectName(QStringLiteral("pgDomicilio"));
     Pag2->addTab(pgDomicilio, QStringLiteral("82"));
-    paginaDomicilio(m_cli, pgDomicilio, {&DBDomicilio, &DBCdPostal, &DBPoblacion, &JvDBProvincia, &JvDBPais, &DBTelefonos,
-                                       &DBMovil, &DBFax, &DBEmail, &SpeedButton1});
+    paginaDomicilio(m_cli, pgDomicilio,
+                    {&DBDomicilio, &DBCdPostal, &DBPoblacion, &JvDBProvincia, &JvDBPais, &DBTelefonos,
+                     &DBMovil, &DBFax, &DBEmail, &SpeedButton1});
 
     // Payment data.
     pgMasDatos = new QWidget;
     pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));
     Pag2->addTab(pgMasDatos, QStringLiteral("132"));
     QGridLayout *gm = paginaPago(m_cli, pgMasDatos, {&JvDBFPago, &btFPago, &DBBanco, &DBDescuento, &DBIban});
-    connect(btFPago, &QToolButton::clicked, this,
-            [this] { eligeReferencia(QStringLiteral("TFFormaPago"), m_cli, QStringLiteral("FORMAPAGO"), this); });
+    connect(btFPago, &QToolButton::clicked, this, [this] {
+        eligeReferencia(QStringLiteral("TFFormaPago"), m_cli, QStringLiteral("FORMAPAGO"), this);
+    });
     JvDBAgente = lista(m_cli, pgMasDatos, "JvDBAgente", "AGENTE", d->ZAgentes);
     btAgente = boton(pgMasDatos, "btAgente", QStringLiteral("5013"), ref, QStringLiteral("…"));
     connect(btAgente, &QToolButton::clicked, this,
@@ -451,12 +457,14 @@ void TFClientes::creaAgenda()
                      });
     }
     // Appointments are booked, changed and deleted in the appointment dialog, which comes later.
-    btAddAgen = boton(pgAgenda, "btAddAgen", QStringLiteral("10"), QIcon::fromTheme(QStringLiteral("list-add")),
-                      QStringLiteral("10"));
+    btAddAgen = boton(pgAgenda, "btAddAgen", QStringLiteral("10"),
+                      QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("10"));
     btEditAgen = boton(pgAgenda, "btEditAgen", QStringLiteral("11"),
-                       QIcon::fromTheme(QStringLiteral("document-edit"), QIcon::fromTheme(QStringLiteral("document-properties"))), QStringLiteral("11"));
-    btDelAgen = boton(pgAgenda, "btDelAgen", QStringLiteral("12"), QIcon::fromTheme(QStringLiteral("list-remove")),
-                      QStringLiteral("12"));
+                       QIcon::fromTheme(QStringLiteral("document-edit"),
+                                        QIcon::fromTheme(QStringLiteral("document-properties"))),
+                       QStringLiteral("11"));
+    btDelAgen = boton(pgAgenda, "btDelAgen", QStringLiteral("12"),
+                      QIcon::fromTheme(QStringLiteral("list-remove")), QStringLiteral("12"));
     btRefreshAgen = boton(pgAgenda, "btRefreshAgen", QStringLiteral("13"),
                           QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("13"));
     for (QToolButton *b : {btAddAgen, btEditAgen, btDelAgen, btRefreshAgen})
@@ -502,7 +510,8 @@ void TFClientes::creaVentas()
     const int cCobrado = columnaDeCampo(*smDBGridVentas->model(), QStringLiteral("COBRADO"));
     if (cCobrado >= 0)
         smDBGridVentas->view()->setItemDelegateForColumn(
-            cCobrado, new DelegadoPendiente(Datos()->ZVentas, QStringLiteral("COBRADO"), smDBGridVentas->view()));
+            cCobrado,
+            new DelegadoPendiente(Datos()->ZVentas, QStringLiteral("COBRADO"), smDBGridVentas->view()));
 
     // Quotes and invoices open in their own windows, which come later.
     btOpenVenta = boton(pgVentas, "btOpenVenta", QStringLiteral("333"),
@@ -600,8 +609,10 @@ bool TFClientes::confirmaDuplicado()
     }
     if (d.id == 0) return true;
     const QString pregunta =
-        d.porCif ? buscaTraduccion(5643).arg(d.cif, d.nombre, d.codigo)
-                 : buscaTraduccion(5644).arg(d.nombre, d.codigo, programLocale().toString(d.fechaNac, QStringLiteral("dd/MM/yyyy")));
+        d.porCif
+            ? buscaTraduccion(5643).arg(d.cif, d.nombre, d.codigo)
+            : buscaTraduccion(5644).arg(d.nombre, d.codigo,
+                                        programLocale().toString(d.fechaNac, QStringLiteral("dd/MM/yyyy")));
     return Confirm(pregunta);
 }
 
@@ -624,7 +635,8 @@ bool TFClientes::formCloseQuery()
     }
     if (!TMyForm::formCloseQuery()) return false;
     // The lists of this window are not left behind for the next patient.
-    for (MetaGrid *g : {smDBGridAgenda, smDBGridVentas}) quitaFiltro(*g->model());
+    for (MetaGrid *g : {smDBGridAgenda, smDBGridVentas})
+        quitaFiltro(*g->model());
     Datos()->ZEnv->close();
     return true;
 }
@@ -640,10 +652,9 @@ void TFClientes::btCfgClick()
     }
     Field contador = emp->field(QStringLiteral("HISTORIA"));
     bool ok = false;
-    const QString texto =
-        QInputDialog::getText(this, buscaTraduccion(2028), buscaTraduccion(2000), QLineEdit::Normal,
-                              contador.asString(), &ok)
-            .trimmed();
+    const QString texto = QInputDialog::getText(this, buscaTraduccion(2028), buscaTraduccion(2000),
+                                                QLineEdit::Normal, contador.asString(), &ok)
+                              .trimmed();
     if (!ok) return;
     QVariant valor;
     try {

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QValidator>
 
-
 TFERPaciente::TFERPaciente(QWidget *parent) : TFDlg(parent), m_cli(Datos()->ZCli)
 {
     setObjectName(QStringLiteral("FERPaciente"));

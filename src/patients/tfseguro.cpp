@@ -193,8 +193,9 @@ void TFSeguro::creaGeneral()
     pgDomicilio = new QWidget;
     pgDomicilio->setObjectName(QStringLiteral("pgDomicilio"));
     Pag2->addTab(pgDomicilio, QStringLiteral("52"));
-    paginaDomicilio(m_cli, pgDomicilio, {&DBDomicilio, &DBCdPostal, &DBPoblacion, &JvDBProvincia, &JvDBPais, &DBTelefonos,
-                                       &DBMovil, &DBFax, &DBEmail, &SpeedButton1, &DBWeb, &SpeedButton2});
+    paginaDomicilio(m_cli, pgDomicilio,
+                    {&DBDomicilio, &DBCdPostal, &DBPoblacion, &JvDBProvincia, &JvDBPais, &DBTelefonos,
+                     &DBMovil, &DBFax, &DBEmail, &SpeedButton1, &DBWeb, &SpeedButton2});
 
     pgMasDatos = new QWidget;
     pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));

@@ -23,12 +23,14 @@ bool reabre(Dataset *ds, const QString &sql)
 double settingsValue(const char *column)
 {
     Dataset *e = Datos()->ZEmp;
-    if (!e->isOpen() || e->isEmpty())
-        return 0;
+    if (!e->isOpen() || e->isEmpty()) return 0;
     return e->field(QString::fromLatin1(column)).asFloat();
 }
 
-double centimos(double x) { return redondea(x, 100); }
+double centimos(double x)
+{
+    return redondea(x, 100);
+}
 
 // Keeps bound controls quiet while the amounts are rewritten, and wakes them even when a
 // value cannot be read.
@@ -50,7 +52,8 @@ private:
 
 bool buscaProve(int id)
 {
-    return reabre(Datos()->ZProve, QStringLiteral("SELECT * FROM PROVEEDORES WHERE ID = ") + QString::number(id));
+    return reabre(Datos()->ZProve,
+                  QStringLiteral("SELECT * FROM PROVEEDORES WHERE ID = ") + QString::number(id));
 }
 
 void nuevoProve()
@@ -62,8 +65,7 @@ void nuevoProve()
 
 QString codigoProve(int id)
 {
-    if (!buscaProve(id))
-        return QString();
+    if (!buscaProve(id)) return QString();
     return Datos()->ZProve->field(QStringLiteral("CODIGO")).asString();
 }
 
@@ -119,8 +121,9 @@ void calculaImportesGasto(ImportesGasto &g)
     g.baseTotal = g.base[0] + g.base[1] + g.base[2] + g.base[3];
     // The discount rate is taken to four decimals and applies to the bases only, not to the
     // two extra charges.
-    g.baseDes = ((g.baseTotal + g.gasto1 + g.gasto2) * 10000 - g.baseTotal * std::nearbyint(g.dto * 10000) / 100)
-                / 10000;
+    g.baseDes =
+        ((g.baseTotal + g.gasto1 + g.gasto2) * 10000 - g.baseTotal * std::nearbyint(g.dto * 10000) / 100) /
+        10000;
     double suma = 0;
     for (int k = 3; k >= 0; --k) {
         g.based[k] = g.base[k];
@@ -131,17 +134,15 @@ void calculaImportesGasto(ImportesGasto &g)
     g.impivaTotal = centimos(suma);
     g.impdto = centimos(g.dto * g.baseTotal / 100);
     g.impirpf = centimos(g.irpf * g.baseDes / 100);
-    g.total = centimos(g.baseDes + g.impiva[3] + g.impre[3] + g.impiva[2] + g.impre[2] + g.impiva[1] + g.impre[1]
-                       + g.impiva[0] + g.impre[0] - g.impirpf);
+    g.total = centimos(g.baseDes + g.impiva[3] + g.impre[3] + g.impiva[2] + g.impre[2] + g.impiva[1] +
+                       g.impre[1] + g.impiva[0] + g.impre[0] - g.impirpf);
 }
 
 void calculoGastos()
 {
     Dataset *z = Datos()->ZGasto;
-    if (!z->isOpen() || z->recNo() < 0)
-        return;
-    if (!z->isEditing() && !z->edit())
-        return;
+    if (!z->isOpen() || z->recNo() < 0) return;
+    if (!z->isEditing() && !z->edit()) return;
     ControlsOff quiet(z);
     auto num = [z](const QString &name) { return z->field(name).asFloat(); };
     auto put = [z](const QString &name, double v) { z->field(name).setValue(v); };
@@ -175,24 +176,28 @@ void calculoGastos()
 
 // ---------------------------------------------------------------- products
 
-bool buscaArticulo(const QString &codigo) { return reabre(Datos()->ZArticulos, sqlArticulo(codigo)); }
+bool buscaArticulo(const QString &codigo)
+{
+    return reabre(Datos()->ZArticulos, sqlArticulo(codigo));
+}
 
-bool buscaProducto(const QString &codigo) { return reabre(Datos()->ZArt, sqlArticulo(codigo)); }
+bool buscaProducto(const QString &codigo)
+{
+    return reabre(Datos()->ZArt, sqlArticulo(codigo));
+}
 
 double buscaProductoPrecio(const QString &codigo)
 {
-    if (!buscaProducto(codigo))
-        return 0;
+    if (!buscaProducto(codigo)) return 0;
     // A money value carries four decimals.
     return redondea(Datos()->ZArt->field(QStringLiteral("TOTAL")).asFloat(), 10000);
 }
 
 bool existeArticulo(const QString &codigo)
 {
-    if (codigo.isEmpty() || codigo.size() > kLargoArticulo)
-        return false;
-    const auto r =
-        Datos()->db().exec(QStringLiteral("SELECT FIRST 1 ARTICULO FROM ARTICULOS WHERE ARTICULO = ?"), {codigo});
+    if (codigo.isEmpty() || codigo.size() > kLargoArticulo) return false;
+    const auto r = Datos()->db().exec(
+        QStringLiteral("SELECT FIRST 1 ARTICULO FROM ARTICULOS WHERE ARTICULO = ?"), {codigo});
     return !r.rows.isEmpty();
 }
 

@@ -37,8 +37,9 @@ QToolButton *conmutador(const QString &texto, const QString &hint, QWidget *pare
 // ---------------------------------------------------------------- suppliers
 
 TFBscProveedores::TFBscProveedores(QWidget *parent)
-    : TFBusqueda(defPorId("FBscProveedores", &TDatos::ZProve, "TFProveedores", buscaProve, nuevoProve, "297", "143"),
-                 parent)
+    : TFBusqueda(
+          defPorId("FBscProveedores", &TDatos::ZProve, "TFProveedores", buscaProve, nuevoProve, "297", "143"),
+          parent)
 {
     muestraBuscar(true);
     muestraActivos(true);
@@ -115,13 +116,13 @@ void TFBscProductos::hazSQL()
 QVariant TFBscProductos::duplica()
 {
     if (!m_def.busca(claveFila(m_lista->recNo()))) return QVariant();
-    const QString codigo = dupRecArt(*Datos()->ZArt, [this](const QString &caption, const QString &prompt,
-                                                             QString *texto) {
-        bool ok = false;
-        const QString t = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, *texto, &ok);
-        if (ok) *texto = t;
-        return ok;
-    });
+    const QString codigo =
+        dupRecArt(*Datos()->ZArt, [this](const QString &caption, const QString &prompt, QString *texto) {
+            bool ok = false;
+            const QString t = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, *texto, &ok);
+            if (ok) *texto = t;
+            return ok;
+        });
     return codigo.isEmpty() ? QVariant() : QVariant(codigo);
 }
 
@@ -136,7 +137,8 @@ bool TFBscProductos::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, co
 // ---------------------------------------------------------------- other contacts
 
 TFBscOtros::TFBscOtros(QWidget *parent)
-    : TFBusqueda(defPorId("FBscOtros", &TDatos::ZOtros, "TFOtros", buscaOtros, nuevoOtros, "42", "100"), parent)
+    : TFBusqueda(defPorId("FBscOtros", &TDatos::ZOtros, "TFOtros", buscaOtros, nuevoOtros, "42", "100"),
+                 parent)
 {
     muestraBuscar(true);
     muestraBoton(btEmail, true);
@@ -174,7 +176,8 @@ void TFBscOtros::hazSQL()
 // ---------------------------------------------------------------- expenses
 
 TFBscGastos::TFBscGastos(QWidget *parent)
-    : TFBusqueda(defPorId("FBscGastos", &TDatos::ZGasto, "TFGastos", buscaGasto, nuevoGasto, "328", "286"), parent)
+    : TFBusqueda(defPorId("FBscGastos", &TDatos::ZGasto, "TFGastos", buscaGasto, nuevoGasto, "328", "286"),
+                 parent)
 {
     muestraFiltro(true);
     muestraBoton(btDup, true);

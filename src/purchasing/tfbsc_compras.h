@@ -57,4 +57,3 @@ protected:
     QVariant duplica() override;
     bool pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) override;
 };
-

@@ -254,7 +254,9 @@ void TFGastos::creaObservaciones()
     DBObservaciones->setReadOnly(true);
     // Observations are written in the rich-text editor window, a later part of the program.
     btObservaciones = boton(TabSheet2, "btObservaciones", QStringLiteral("69"),
-                            QIcon::fromTheme(QStringLiteral("document-edit"), QIcon::fromTheme(QStringLiteral("document-properties"))), QStringLiteral("11"));
+                            QIcon::fromTheme(QStringLiteral("document-edit"),
+                                             QIcon::fromTheme(QStringLiteral("document-properties"))),
+                            QStringLiteral("11"));
     btObservaciones->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btObservaciones->setEnabled(false);
     auto *barra = new QHBoxLayout;

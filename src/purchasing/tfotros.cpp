@@ -99,7 +99,9 @@ void TFOtros::creaGeneral()
     PageControl1->addTab(pgGen, QStringLiteral("163"));
     const QIcon ref = QIcon::fromTheme(QStringLiteral("document-open"));
 
-    auto edit = [this](QWidget *p, const char *name, const char *col) { return campo(m_otros, p, name, col); };
+    auto edit = [this](QWidget *p, const char *name, const char *col) {
+        return campo(m_otros, p, name, col);
+    };
     auto lookup = [this](QWidget *p, const char *name, const char *col, Dataset *tabla) {
         return lista(m_otros, p, name, col, tabla, 170);
     };
@@ -118,10 +120,12 @@ void TFOtros::creaGeneral()
     JvDBGrupo = lookup(gbPrincipal, "JvDBGrupo", "GRUPO", d->ZGrupo);
     btSector = boton(gbPrincipal, "btSector", QStringLiteral("62"), ref);
     btFPago = boton(gbPrincipal, "btFPago", QStringLiteral("287"), ref);
-    connect(btSector, &QToolButton::clicked, this,
-            [this] { Ficha::eligeReferencia(QStringLiteral("TFSector"), m_otros, QStringLiteral("SECTOR"), this); });
-    connect(btFPago, &QToolButton::clicked, this,
-            [this] { Ficha::eligeReferencia(QStringLiteral("TFGrupo"), m_otros, QStringLiteral("GRUPO"), this); });
+    connect(btSector, &QToolButton::clicked, this, [this] {
+        Ficha::eligeReferencia(QStringLiteral("TFSector"), m_otros, QStringLiteral("SECTOR"), this);
+    });
+    connect(btFPago, &QToolButton::clicked, this, [this] {
+        Ficha::eligeReferencia(QStringLiteral("TFGrupo"), m_otros, QStringLiteral("GRUPO"), this);
+    });
 
     Funcion = new QListWidget(gbPrincipal);
     Funcion->setObjectName(QStringLiteral("Funcion"));
@@ -169,8 +173,9 @@ void TFOtros::creaGeneral()
     JvDBProvincia = lookup(gbDireccion, "JvDBProvincia", "PROVINCIA", d->ZProvincia);
     JvDBPais = lookup(gbDireccion, "JvDBPais", "PAIS", d->ZPais);
     btProvincia = boton(gbDireccion, "btProvincia", QStringLiteral("57"), ref);
-    connect(btProvincia, &QToolButton::clicked, this,
-            [this] { Ficha::eligeReferencia(QStringLiteral("TFProvincias"), m_otros, QStringLiteral("PROVINCIA"), this); });
+    connect(btProvincia, &QToolButton::clicked, this, [this] {
+        Ficha::eligeReferencia(QStringLiteral("TFProvincias"), m_otros, QStringLiteral("PROVINCIA"), this);
+    });
     SpeedButton1 = boton(gbDireccion, "SpeedButton1", QStringLiteral("61"),
                          TFPrincipal::imagen(QStringLiteral("imgMail")));
     // Mail leaves the program through the mail subsystem, which comes later.
@@ -244,7 +249,9 @@ void TFOtros::creaNotas()
     DBObservaciones = new DBRichEdit(m_otros, QStringLiteral("OBSERVACIONES"), pgNotas);
     DBObservaciones->setObjectName(QStringLiteral("DBObservaciones"));
     btTexto = boton(pgNotas, "btTexto", QStringLiteral("171"),
-                    QIcon::fromTheme(QStringLiteral("document-edit"), QIcon::fromTheme(QStringLiteral("document-properties"))), QStringLiteral("171"));
+                    QIcon::fromTheme(QStringLiteral("document-edit"),
+                                     QIcon::fromTheme(QStringLiteral("document-properties"))),
+                    QStringLiteral("171"));
     btTexto->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // The rich-text editor window belongs to the mail subsystem, which comes later.
     btTexto->setEnabled(false);

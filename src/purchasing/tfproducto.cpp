@@ -211,7 +211,8 @@ TFProducto::TFProducto(QWidget *parent) : TMyForm(parent), m_art(Datos()->ZArt)
     ToolButton1 = new QToolButton(gbNotas);
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
     ToolButton1->setToolTip(QStringLiteral("171"));
-    ToolButton1->setIcon(QIcon::fromTheme(QStringLiteral("document-edit"), QIcon::fromTheme(QStringLiteral("document-properties"))));
+    ToolButton1->setIcon(QIcon::fromTheme(QStringLiteral("document-edit"),
+                                          QIcon::fromTheme(QStringLiteral("document-properties"))));
     ToolButton1->setText(QStringLiteral("171"));
     ToolButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // The rich-text editor window belongs to the mail subsystem, which comes later.

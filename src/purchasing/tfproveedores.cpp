@@ -80,7 +80,9 @@ void TFProveedores::creaGeneral()
     pgGen->setObjectName(QStringLiteral("pgGen"));
     PageControl1->addTab(pgGen, QStringLiteral("163"));
     const QIcon ref = QIcon::fromTheme(QStringLiteral("document-open"));
-    auto edit = [this](QWidget *p, const char *name, const char *col) { return campo(m_prove, p, name, col); };
+    auto edit = [this](QWidget *p, const char *name, const char *col) {
+        return campo(m_prove, p, name, col);
+    };
     auto lookup = [this](QWidget *p, const char *name, const char *col, Dataset *tabla) {
         return lista(m_prove, p, name, col, tabla);
     };
@@ -115,8 +117,9 @@ void TFProveedores::creaGeneral()
     pgDomicilio = new QWidget;
     pgDomicilio->setObjectName(QStringLiteral("pgDomicilio"));
     Pag2->addTab(pgDomicilio, QStringLiteral("52"));
-    paginaDomicilio(m_prove, pgDomicilio, {&DBDomicilio, &DBCdPostal, &DBPoblacion, &JvDBProvincia, &JvDBPais, &DBTelefonos,
-                                       &DBMovil, &DBFax, &DBEmail, &SpeedButton1, &DBWeb, &SpeedButton2});
+    paginaDomicilio(m_prove, pgDomicilio,
+                    {&DBDomicilio, &DBCdPostal, &DBPoblacion, &JvDBProvincia, &JvDBPais, &DBTelefonos,
+                     &DBMovil, &DBFax, &DBEmail, &SpeedButton1, &DBWeb, &SpeedButton2});
 
     pgMasDatos = new QWidget;
     pgMasDatos->setObjectName(QStringLiteral("pgMasDatos"));
@@ -167,8 +170,9 @@ void TFProveedores::creaNotas()
     Editor->setObjectName(QStringLiteral("Editor"));
     barraFormato = new BarraFormato(Editor, TabSheet2);
     // The full editor window on the observations is a later part of the program.
-    btTexto =
-        boton(TabSheet2, "btTexto", QStringLiteral("204"), QIcon::fromTheme(QStringLiteral("document-edit"), QIcon::fromTheme(QStringLiteral("document-properties"))));
+    btTexto = boton(TabSheet2, "btTexto", QStringLiteral("204"),
+                    QIcon::fromTheme(QStringLiteral("document-edit"),
+                                     QIcon::fromTheme(QStringLiteral("document-properties"))));
     btTexto->setEnabled(false);
     auto *h = new QHBoxLayout;
     h->addWidget(barraFormato, 1);

@@ -17,8 +17,7 @@ int nextCab(const QString &tipo, const QString &serie)
             col = QStringLiteral("PROFORMA");
         return col.isEmpty() ? 0 : Datos()->incrementaContador(col);
     }
-    if (tipo == QLatin1String("PV"))
-        return Datos()->incrementaContador(QStringLiteral("PRESUPUESTO"));
+    if (tipo == QLatin1String("PV")) return Datos()->incrementaContador(QStringLiteral("PRESUPUESTO"));
     return 0;
 }
 
@@ -48,7 +47,8 @@ bool buscaPresupuestoV(int id)
 
 bool buscaPresupuestoDesdeFactura(int idFactura)
 {
-    return abreDocumento(Datos()->ZPres, Datos()->ZLinPres, QStringLiteral("PASA_A = ") + QString::number(idFactura));
+    return abreDocumento(Datos()->ZPres, Datos()->ZLinPres,
+                         QStringLiteral("PASA_A = ") + QString::number(idFactura));
 }
 
 bool borraDocumento(int id)
@@ -84,8 +84,7 @@ void nuevaFac()
     d->ZLin->reopen(QStringLiteral("SELECT * FROM LIN_VEN WHERE ORIGEN = -1 ORDER BY ORDEN"));
     Dataset *c = d->ZCab;
     // No identity could be drawn: the error has been shown and there is no document to fill.
-    if (!c->append())
-        abortSilently();
+    if (!c->append()) abortSilently();
     c->field(QStringLiteral("TIPO")).setValue(QStringLiteral("FV"));
     c->field(QStringLiteral("FECHA")).setValue(QDate::currentDate());
     for (const char *f : {"COBRADO", "PROFORMA", "RECTIFICATIVA", "IVA", "RECARGO"})
@@ -93,8 +92,8 @@ void nuevaFac()
     c->field(QStringLiteral("SERIE")).setValue(QStringLiteral("A"));
     tiposDeEmpresa(c);
     Dataset *e = d->ZEmp;
-    c->field(QStringLiteral("IRPF")).setValue(e->isOpen() && !e->isEmpty() ? e->field(QStringLiteral("IRPF")).value()
-                                                                           : QVariant());
+    c->field(QStringLiteral("IRPF"))
+        .setValue(e->isOpen() && !e->isEmpty() ? e->field(QStringLiteral("IRPF")).value() : QVariant());
     for (const char *f : {"GASTO1", "GASTO2", "BASE_PRODUCTOS", "BASE_SERVICIOS"})
         c->field(QString::fromLatin1(f)).setValue(0.0);
 }
@@ -105,8 +104,7 @@ void nuevoPres()
     d->ZPres->reopen(QStringLiteral("SELECT * FROM VENTAS WHERE ID = -1"));
     d->ZLinPres->reopen(QStringLiteral("SELECT * FROM LIN_VEN WHERE ORIGEN = -1 ORDER BY ORDEN"));
     Dataset *c = d->ZPres;
-    if (!c->append())
-        abortSilently();
+    if (!c->append()) abortSilently();
     c->field(QStringLiteral("TIPO")).setValue(QStringLiteral("PV"));
     c->field(QStringLiteral("FECHA")).setValue(QDate::currentDate());
     c->field(QStringLiteral("COBRADO")).setValue(0);
@@ -121,20 +119,29 @@ static QString numDocuDonde(const char *col, int id)
         QStringLiteral("SELECT FIRST 1 NUMDOCU FROM VENTAS WHERE %1 = ?").arg(QLatin1String(col)), {id}));
 }
 
-QString numeroFacturaV(int id) { return numDocuDonde("ID", id); }
-QString numeroPresupuestoV(int idFactura) { return numDocuDonde("PASA_A", idFactura); }
-QString NumFac(int id) { return id <= 0 ? QString() : numeroFacturaV(id); }
+QString numeroFacturaV(int id)
+{
+    return numDocuDonde("ID", id);
+}
+QString numeroPresupuestoV(int idFactura)
+{
+    return numDocuDonde("PASA_A", idFactura);
+}
+QString NumFac(int id)
+{
+    return id <= 0 ? QString() : numeroFacturaV(id);
+}
 
 QString NomFic(int id)
 {
-    if (id <= 0)
-        return QString();
+    if (id <= 0) return QString();
     return dbText(Datos()->db().scalar(QStringLiteral("SELECT NOMBRE FROM VFICHAS WHERE ID = ?"), {id}));
 }
 
 QString nombreProvincia(int id)
 {
-    return dbText(Datos()->db().scalar(QStringLiteral("SELECT DESCRIPCION FROM PROVINCIAS WHERE ID = ?"), {id}));
+    return dbText(
+        Datos()->db().scalar(QStringLiteral("SELECT DESCRIPCION FROM PROVINCIAS WHERE ID = ?"), {id}));
 }
 
 QString nombrePais(const QString &id)

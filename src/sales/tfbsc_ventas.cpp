@@ -20,8 +20,8 @@
 
 namespace {
 
-DefBusqueda defVentas(const char *ventana, Dataset *TDatos::*cursor, const char *claseFicha, bool (*busca)(int),
-                      void (*nuevo)(), const char *uno, const char *varios)
+DefBusqueda defVentas(const char *ventana, Dataset *TDatos::*cursor, const char *claseFicha,
+                      bool (*busca)(int), void (*nuevo)(), const char *uno, const char *varios)
 {
     DefBusqueda d = defPorId(ventana, cursor, claseFicha, busca, nuevo, uno, varios);
     d.fichaEnEdicion = false;
@@ -87,8 +87,8 @@ bool TFBscVentas::borraRegistro()
 // ---------------------------------------------------------------- quotes
 
 TFBscPresupuestoV::TFBscPresupuestoV(QWidget *parent)
-    : TFBscVentas(defVentas("FBscPresupuestoV", &TDatos::ZPres, "TFPresupuestoVenta", buscaPresupuestoV, nuevoPres,
-                            "78", "41"),
+    : TFBscVentas(defVentas("FBscPresupuestoV", &TDatos::ZPres, "TFPresupuestoVenta", buscaPresupuestoV,
+                            nuevoPres, "78", "41"),
                   QStringLiteral("PV"), parent)
 {
 }
@@ -106,8 +106,9 @@ bool TFBscPresupuestoV::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt,
 // ---------------------------------------------------------------- invoices
 
 TFBscFacturasV::TFBscFacturasV(QWidget *parent)
-    : TFBscVentas(defVentas("FBscFacturasV", &TDatos::ZCab, "TFFacturaVenta", buscaFacturaV, nuevaFac, "44", "40"),
-                  QStringLiteral("FV"), parent)
+    : TFBscVentas(
+          defVentas("FBscFacturasV", &TDatos::ZCab, "TFFacturaVenta", buscaFacturaV, nuevaFac, "44", "40"),
+          QStringLiteral("FV"), parent)
 {
 }
 

@@ -137,7 +137,8 @@ TFBscPendientes::TFBscPendientes(QWidget *parent)
     btFact = boton(this, "btFact", TFPrincipal::imagen(QStringLiteral("alFactura")), QString());
     btFact->setText(QStringLiteral("80"));
     btFact->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btCheck = boton(this, "btCheck", QIcon::fromTheme(QStringLiteral("edit-select-all")), QStringLiteral("432"));
+    btCheck =
+        boton(this, "btCheck", QIcon::fromTheme(QStringLiteral("edit-select-all")), QStringLiteral("432"));
     btCheck->setCheckable(true);
     btExcel = boton(this, "btExcel", TFPrincipal::imagen(QStringLiteral("imgExcel")), QStringLiteral("542"));
 
@@ -175,7 +176,8 @@ TFBscPendientes::TFBscPendientes(QWidget *parent)
 TFBscPendientes::~TFBscPendientes()
 {
     // The data module's datasets outlive this window: leave them without its filters.
-    for (MetaGrid *g : {smDBGridCli, smDBGridSeg, smDBGridUI}) quitaFiltro(*g->model());
+    for (MetaGrid *g : {smDBGridCli, smDBGridSeg, smDBGridUI})
+        quitaFiltro(*g->model());
 }
 
 bool TFBscPendientes::paginaSeguros() const
@@ -238,8 +240,11 @@ void TFBscPendientes::cargaPendientes()
     const struct
     {
         const char *campo, *formato;
-    } formatos[] = {{"FECHA", "dd/mm/yyyy"}, {"INICIO", "hh:nn"}, {"FIN", "hh:nn"},
-                    {"TOTAL", ",0.00"},      {"TOTAL_CIA", ",0.00"}};
+    } formatos[] = {{"FECHA", "dd/mm/yyyy"},
+                    {"INICIO", "hh:nn"},
+                    {"FIN", "hh:nn"},
+                    {"TOTAL", ",0.00"},
+                    {"TOTAL_CIA", ",0.00"}};
     for (const auto &f : formatos) {
         const int i = m_agen->fieldIndex(QLatin1String(f.campo));
         if (i < 0) continue;
@@ -290,7 +295,8 @@ QVector<int> TFBscPendientes::anchosColumnas(int anchoGrid, int anchoColor)
 {
     const int w = qMax(0, anchoGrid - anchoColor - 27);
     QVector<int> out;
-    for (int i = 0; i < 8; ++i) out << w * kPorcentajes[i < 7 ? i : 6] / 100;
+    for (int i = 0; i < 8; ++i)
+        out << w * kPorcentajes[i < 7 ? i : 6] / 100;
     return out;
 }
 

@@ -47,7 +47,8 @@ TFBuscarFactura::TFBuscarFactura(QWidget *parent) : TFBuscar(QStringLiteral("FBu
     cbFechas->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     btBusca = new QPushButton(QStringLiteral("16"), pnCriterios);
     btBusca->setObjectName(QStringLiteral("btBusca"));
-    btBusca->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    btBusca->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"),
+                                      style()->standardIcon(QStyle::SP_FileDialogContentsView)));
     btBusca->setAutoDefault(false);
 
     auto *lay = new QHBoxLayout(pnCriterios);
@@ -65,7 +66,8 @@ TFBuscarFactura::TFBuscarFactura(QWidget *parent) : TFBuscar(QStringLiteral("FBu
     pnCriterios->show();
     resize(940, 500);
 
-    connect(cbFechas, qOverload<int>(&QComboBox::currentIndexChanged), this, &TFBuscarFactura::cbFechasChange);
+    connect(cbFechas, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &TFBuscarFactura::cbFechasChange);
     connect(btBusca, &QPushButton::clicked, this, &TFBuscarFactura::btBuscaClick);
     cbFechasChange();
 }
@@ -76,7 +78,8 @@ TFBuscarFactura *TFBuscarFactura::instancia(QWidget *parent)
     return instanciaDe(p, parent);
 }
 
-QString TFBuscarFactura::condicionFactura(int fechas, const QDate &desde, const QDate &hasta, int origen, int serie)
+QString TFBuscarFactura::condicionFactura(int fechas, const QDate &desde, const QDate &hasta, int origen,
+                                          int serie)
 {
     QString c;
     if (fechas > 0)
@@ -132,8 +135,8 @@ bool TFBuscarFactura::eligeOrigen(int id)
 
 void TFBuscarFactura::btBuscaClick()
 {
-    setCondicionCriterios(condicionFactura(cbFechas->currentIndex(), FDesdeV->date(), FHastaV->date(), origenElegido(),
-                                  cbTipo->currentIndex()));
+    setCondicionCriterios(condicionFactura(cbFechas->currentIndex(), FDesdeV->date(), FHastaV->date(),
+                                           origenElegido(), cbTipo->currentIndex()));
     refrescaPicker();
 }
 

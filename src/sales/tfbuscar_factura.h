@@ -20,7 +20,8 @@ public:
 
     /// The list condition of the criteria: fechas is the date selector's entry (0 all dates),
     /// origen the patient (0 any), serie the series selector's entry (0 A, 1 B, 2 A and B).
-    static QString condicionFactura(int fechas, const QDate &desde, const QDate &hasta, int origen, int serie);
+    static QString condicionFactura(int fechas, const QDate &desde, const QDate &hasta, int origen,
+                                    int serie);
 
     /// The date selector changed: relative ranges fill the dates; the dates are editable for
     /// every entry but the first ("all").

@@ -1,8 +1,8 @@
 #include "arranque.h"
 
-#include "core/subsistemas.h"
 #include "cinta.h"
 #include "config.h"
+#include "core/subsistemas.h"
 #include "data/acceso.h"
 #include "data/mensajes.h"
 #include "data/tdatos.h"

@@ -1,7 +1,7 @@
 #include "dbedit.h"
 
-#include "validadores.h"
 #include "data/formato.h"
+#include "validadores.h"
 
 #include <QFocusEvent>
 

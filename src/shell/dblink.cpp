@@ -145,8 +145,9 @@ bool DBLink::applyText(const QString &typed)
     // column cannot hold is refused here with the column's name rather than by the engine at
     // the store.
     const FieldDef &d = field().def();
-    const bool varias = d.isBlob || (m_control && (m_control->inherits("QPlainTextEdit") ||
-                                                   m_control->inherits("QTextEdit")));
+    const bool varias =
+        d.isBlob ||
+        (m_control && (m_control->inherits("QPlainTextEdit") || m_control->inherits("QTextEdit")));
     const QString text = sinControles(typed, varias);
     const bool ok = guarded([this, &text] {
         Field f = field();

@@ -68,7 +68,8 @@ TMyForm::TMyForm(QWidget *parent) : QDialog(parent)
         protegido([this] { btOkClick(); });
         // Said in the window itself: the buttons changing is easy to miss.
         if (editando && m_source && !m_source->isEditing())
-            lbEstado->setText(buscaTraduccion(5636).arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
+            lbEstado->setText(
+                buscaTraduccion(5636).arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
     });
     connect(btNo, &QPushButton::clicked, this, [this] { protegido([this] { pulsaNo(); }); });
     connect(btNuevo, &QPushButton::clicked, this, [this] { protegido([this] { btNuevoClick(); }); });

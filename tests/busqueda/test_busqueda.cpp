@@ -5,12 +5,12 @@
 #include "data/traduccion.h"
 #include "grids/filtro.h"
 #include "grids/libengine_grids.h"
-#include "patients/tfbsc_clientes.h"
-#include "purchasing/tfbsc_compras.h"
 #include "grids/tfbsccampos.h"
 #include "grids/tffiltro.h"
 #include "grids/ui/metagrid.h"
 #include "grids/ui/pintacelda.h"
+#include "patients/tfbsc_clientes.h"
+#include "purchasing/tfbsc_compras.h"
 #include "sales/duplica.h"
 #include "shell/tfprincipal.h"
 #include "testkit.h"
@@ -25,11 +25,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -74,9 +74,11 @@ class TestBusqueda : public QObject
 
     void paciente(int id, const QString &nombre, int activo = 1)
     {
-        db().exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOMBRE, APE, PAIS, ACTIVO, SEGURO, CODIGO, HISTORIA) "
-                                 "VALUES (?, ?, ?, '724', ?, 0, ?, ?)"),
-                  {id, nombre, nombre, activo, QString::number(id), QStringLiteral("%1").arg(id, 7, 10, QLatin1Char('0'))});
+        db().exec(
+            QStringLiteral("INSERT INTO CLIENTES (ID, NOMBRE, APE, PAIS, ACTIVO, SEGURO, CODIGO, HISTORIA) "
+                           "VALUES (?, ?, ?, '724', ?, 0, ?, ?)"),
+            {id, nombre, nombre, activo, QString::number(id),
+             QStringLiteral("%1").arg(id, 7, 10, QLatin1Char('0'))});
     }
     void producto(const QString &codigo, int activo, int servicio, QVariant color = QVariant())
     {
@@ -87,8 +89,7 @@ class TestBusqueda : public QObject
     int cuenta(const QString &sql) { return db().scalar(sql).toInt(); }
 
     /// Shows a list window and waits for its list.
-    template <class W>
-    W *abre()
+    template <class W> W *abre()
     {
         auto *w = new W;
         w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -245,9 +246,11 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("id");
         QTest::newRow("begins") << int(kBuscaInicio) << QStringLiteral("lopez") << QStringLiteral("6");
-        QTest::newRow("whole") << int(kBuscaCompleto) << QStringLiteral("pena alvarez, jose") << QStringLiteral("7");
+        QTest::newRow("whole") << int(kBuscaCompleto) << QStringLiteral("pena alvarez, jose")
+                               << QStringLiteral("7");
         QTest::newRow("contains") << int(kBuscaContiene) << QStringLiteral("garcia") << QStringLiteral("6");
-        QTest::newRow("contains, ñ typed plain") << int(kBuscaContiene) << QStringLiteral("pena") << QStringLiteral("7");
+        QTest::newRow("contains, ñ typed plain")
+            << int(kBuscaContiene) << QStringLiteral("pena") << QStringLiteral("7");
     }
     void findIgnoresAccents()
     {
@@ -281,9 +284,11 @@ private slots:
     void filterMarkerAndCount()
     {
         TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml"));
-        const QVector<TFiltroDinamico::Fila> filtro{{QStringLiteral("NOMBRE"), kTextoEmpieza, QStringLiteral("mar"), {}}};
-        db().exec(QStringLiteral("INSERT INTO FILTRO (ID, GRID, POR_DEFECTO, TABLA) VALUES (9001, 100, 1, ?)"),
-                  {TFiltroDinamico::serializa(filtro)});
+        const QVector<TFiltroDinamico::Fila> filtro{
+            {QStringLiteral("NOMBRE"), kTextoEmpieza, QStringLiteral("mar"), {}}};
+        db().exec(
+            QStringLiteral("INSERT INTO FILTRO (ID, GRID, POR_DEFECTO, TABLA) VALUES (9001, 100, 1, ?)"),
+            {TFiltroDinamico::serializa(filtro)});
         paciente(6, QStringLiteral("MÁRQUEZ ROS, EVA"));
         std::unique_ptr<TFBscClientes> w(abre<TFBscClientes>());
         // The stored filter compares as find does: "mar" takes Mariana and Márquez.
@@ -531,7 +536,8 @@ private slots:
         QTest::newRow("none") << false << false << QString() << 3;
         QTest::newRow("opportunities") << true << false << QStringLiteral(" ES_OPORTUNIDAD = 1") << 1;
         QTest::newRow("contacts") << false << true << QStringLiteral(" ES_CONTACTO = 1") << 1;
-        QTest::newRow("both") << true << true << QStringLiteral(" ES_OPORTUNIDAD = 1 OR ES_CONTACTO = 1") << 2;
+        QTest::newRow("both") << true << true << QStringLiteral(" ES_OPORTUNIDAD = 1 OR ES_CONTACTO = 1")
+                              << 2;
     }
     void otherContactToggles()
     {
@@ -540,7 +546,8 @@ private slots:
         QFETCH(QString, condicion);
         QFETCH(int, filas);
         for (int i = 0; i < 3; ++i)
-            db().exec(QStringLiteral("INSERT INTO OTROS (ID, NOMBRE, ES_OPORTUNIDAD, ES_CONTACTO) VALUES (?, ?, ?, ?)"),
+            db().exec(QStringLiteral(
+                          "INSERT INTO OTROS (ID, NOMBRE, ES_OPORTUNIDAD, ES_CONTACTO) VALUES (?, ?, ?, ?)"),
                       {100 + i, QStringLiteral("Otro %1").arg(i), i == 0 ? 1 : 0, i == 1 ? 1 : 0});
         std::unique_ptr<TFBscOtros> w(abre<TFBscOtros>());
         w->btOportunidad->setChecked(oportunidad);
@@ -605,9 +612,11 @@ private slots:
 
     void storedFilterAppliesAndAMissingFieldIsIgnored()
     {
-        const QVector<TFiltroDinamico::Fila> buena{{QStringLiteral("NOMBRE"), kTextoEmpieza, QStringLiteral("Mar"), {}}};
-        db().exec(QStringLiteral("INSERT INTO FILTRO (ID, GRID, POR_DEFECTO, TABLA) VALUES (9001, 100, 1, ?)"),
-                  {TFiltroDinamico::serializa(buena)});
+        const QVector<TFiltroDinamico::Fila> buena{
+            {QStringLiteral("NOMBRE"), kTextoEmpieza, QStringLiteral("Mar"), {}}};
+        db().exec(
+            QStringLiteral("INSERT INTO FILTRO (ID, GRID, POR_DEFECTO, TABLA) VALUES (9001, 100, 1, ?)"),
+            {TFiltroDinamico::serializa(buena)});
         {
             std::unique_ptr<TFBscClientes> w(abre<TFBscClientes>());
             QVERIFY(w->condicion().contains(QStringLiteral("NOMBRE")));
@@ -615,7 +624,8 @@ private slots:
             QVERIFY(!w->jvFiltro->Memo1->toPlainText().isEmpty());
         }
         const QVector<TFiltroDinamico::Fila> mala{{QStringLiteral("NO_EXISTE"), 1, QStringLiteral("x"), {}}};
-        db().exec(QStringLiteral("UPDATE FILTRO SET TABLA = ? WHERE ID = 9001"), {TFiltroDinamico::serializa(mala)});
+        db().exec(QStringLiteral("UPDATE FILTRO SET TABLA = ? WHERE ID = 9001"),
+                  {TFiltroDinamico::serializa(mala)});
         std::unique_ptr<TFBscClientes> w(abre<TFBscClientes>());
         QCOMPARE(w->condicion(), QString());
         QCOMPARE(w->ZBusca()->recordCount(), 5);
@@ -652,7 +662,7 @@ private slots:
         QCOMPARE(w->ZBusca()->recordCount(), 1);
         for (QToolButton *b : {w->btCheck, w->btExcel, w->btDup, w->btSum})
             QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(!w->btFicha->isEnabled()); // no supplier window registered
+        QVERIFY(!w->btFicha->isEnabled());    // no supplier window registered
         QVERIFY(!w->btDocument->isEnabled()); // documents come later
         QVERIFY(w->alDel->isEnabled());
 
@@ -672,12 +682,15 @@ private slots:
     void mergeFieldPickerLabelsGroupDotField()
     {
         db().exec(QStringLiteral("DELETE FROM CAMPOS_COMBINACION"));
-        db().exec(QStringLiteral("INSERT INTO CAMPOS_COMBINACION (ID, NOMBRE, TRADUCCION, ORDEN, PADRE) VALUES "
-                                 "(1, 'CLI', 'Paciente', 1, 0)"));
-        db().exec(QStringLiteral("INSERT INTO CAMPOS_COMBINACION (ID, NOMBRE, TRADUCCION, ORDEN, PADRE) VALUES "
-                                 "(2, 'NOMBRE', 'Nombre', 2, 1)"));
-        db().exec(QStringLiteral("INSERT INTO CAMPOS_COMBINACION (ID, NOMBRE, TRADUCCION, ORDEN, PADRE) VALUES "
-                                 "(3, 'X', 'Huérfano', 3, 99)"));
+        db().exec(
+            QStringLiteral("INSERT INTO CAMPOS_COMBINACION (ID, NOMBRE, TRADUCCION, ORDEN, PADRE) VALUES "
+                           "(1, 'CLI', 'Paciente', 1, 0)"));
+        db().exec(
+            QStringLiteral("INSERT INTO CAMPOS_COMBINACION (ID, NOMBRE, TRADUCCION, ORDEN, PADRE) VALUES "
+                           "(2, 'NOMBRE', 'Nombre', 2, 1)"));
+        db().exec(
+            QStringLiteral("INSERT INTO CAMPOS_COMBINACION (ID, NOMBRE, TRADUCCION, ORDEN, PADRE) VALUES "
+                           "(3, 'X', 'Huérfano', 3, 99)"));
         TFBscCampos w;
         QCOMPARE(w.Arbol->topLevelItemCount(), 1);
         QCOMPARE(w.Arbol->topLevelItem(0)->childCount(), 1); // a field of no group is left out

@@ -38,12 +38,16 @@ QString makeTestDatabase(const QTemporaryDir &dir, const QString &name)
     QFile::remove(target);
     if (!QFile::copy(templatePath(), target))
         qFatal("cannot copy the template database to %s", qPrintable(target));
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    QFile::setPermissions(target,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     return target;
 }
 
 DatosFixture::DatosFixture() = default;
-DatosFixture::~DatosFixture() { cierra(); }
+DatosFixture::~DatosFixture()
+{
+    cierra();
+}
 
 void DatosFixture::abre(const QString &name)
 {

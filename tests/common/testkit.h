@@ -34,8 +34,7 @@ public:
     bool confirm(const QString &t) override
     {
         shown.push_back({QStringLiteral("confirm"), t, {}});
-        if (confirmAnswers.empty())
-            return true;
+        if (confirmAnswers.empty()) return true;
         const bool a = confirmAnswers.front();
         confirmAnswers.pop_front();
         return a;
@@ -43,8 +42,7 @@ public:
     Answer question(const QString &t) override
     {
         shown.push_back({QStringLiteral("question"), t, {}});
-        if (questionAnswers.empty())
-            return Answer::Yes;
+        if (questionAnswers.empty()) return Answer::Yes;
         const Answer a = questionAnswers.front();
         questionAnswers.pop_front();
         return a;

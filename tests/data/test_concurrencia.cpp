@@ -1,10 +1,10 @@
 // Two workstations on one clinic database (a Firebird server on loopback): the same record
 // stored by both, numbers drawn while another holds a long transaction, rows held by another
 // workstation, and the exact binding of parameters.
+#include "core/subsistemas.h"
 #include "data/dbcreate.h"
 #include "data/fbfetch.h"
 #include "data/tdatos.h"
-#include "core/subsistemas.h"
 #include "patients/lib01_clientes.h"
 #include "testkit.h"
 
@@ -17,7 +17,7 @@ class TestConcurrencia : public QObject
     Q_OBJECT
     DbLocation m_loc;
     std::unique_ptr<ScriptedSink> m_sink;
-    std::unique_ptr<TDatos> m_datos; ///< workstation 1: the program with its datasets
+    std::unique_ptr<TDatos> m_datos;  ///< workstation 1: the program with its datasets
     std::unique_ptr<Database> m_otro; ///< workstation 2: another program's connection
     int m_paciente = 0;
 
@@ -42,18 +42,23 @@ private slots:
         const QString dir = QStringLiteral("/var/lib/firebird/3.0/data");
         QVERIFY2(QFileInfo(dir).isDir(), "the Firebird server is not installed (scripts/deps.sh test)");
         m_loc.host = QStringLiteral("localhost");
-        m_loc.path = dir + QStringLiteral("/qconc_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+        m_loc.path =
+            dir + QStringLiteral("/qconc_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
         try {
             createEmptyDatabase(m_loc, QStringLiteral("SYSDBA"), QString());
             Database db(QStringLiteral("setup"));
             db.open(m_loc);
             runInstallScripts(db, installDir() + QStringLiteral("/sql"));
-            db.exec(QStringLiteral("INSERT INTO CLIENTES (ID, APE, NOMBRE, EMAIL, TELEFONOS, ACTIVO, SEGURO, PAIS) "
-                                   "VALUES (900001, 'GARCIA', 'GARCIA, ANA', 'ana@example.org', '600000000', 1, 0, '724')"));
-            db.exec(QStringLiteral("CREATE TABLE PRUEBA_NUM (ID INTEGER NOT NULL PRIMARY KEY, IMPORTE NUMERIC(9,2), "
-                                   "CANTIDAD INTEGER, CODIGO CHAR(6), NOTA BLOB SUB_TYPE TEXT)"));
+            db.exec(QStringLiteral(
+                "INSERT INTO CLIENTES (ID, APE, NOMBRE, EMAIL, TELEFONOS, ACTIVO, SEGURO, PAIS) "
+                "VALUES (900001, 'GARCIA', 'GARCIA, ANA', 'ana@example.org', '600000000', 1, 0, '724')"));
+            db.exec(QStringLiteral(
+                "CREATE TABLE PRUEBA_NUM (ID INTEGER NOT NULL PRIMARY KEY, IMPORTE NUMERIC(9,2), "
+                "CANTIDAD INTEGER, CODIGO CHAR(6), NOTA BLOB SUB_TYPE TEXT)"));
         } catch (const DbError &e) {
-            QFAIL(qPrintable(QStringLiteral("no Firebird server on loopback (scripts/firebird-server.sh start): ") + e.message()));
+            QFAIL(qPrintable(
+                QStringLiteral("no Firebird server on loopback (scripts/firebird-server.sh start): ") +
+                e.message()));
         }
         m_paciente = 900001;
     }
@@ -66,7 +71,8 @@ private slots:
         m_sink.reset();
         Database db(QStringLiteral("reset"));
         db.open(m_loc);
-        db.exec(QStringLiteral("UPDATE CLIENTES SET EMAIL = 'ana@example.org', TELEFONOS = '600000000' WHERE ID = ?"),
+        db.exec(QStringLiteral(
+                    "UPDATE CLIENTES SET EMAIL = 'ana@example.org', TELEFONOS = '600000000' WHERE ID = ?"),
                 {m_paciente});
     }
 
@@ -76,8 +82,10 @@ private slots:
     {
         QTest::addColumn<QString>("suColumna");
         QTest::addColumn<QString>("suValor");
-        QTest::newRow("same column") << "EMAIL" << "otro@example.org";
-        QTest::newRow("another column") << "TELEFONOS" << "611111111";
+        QTest::newRow("same column") << "EMAIL"
+                                     << "otro@example.org";
+        QTest::newRow("another column") << "TELEFONOS"
+                                        << "611111111";
     }
     void secondStoreOfOneRecordIsToldItChanged()
     {
@@ -88,7 +96,8 @@ private slots:
         QVERIFY(cli->edit());
         cli->field(QStringLiteral("EMAIL")).setValue(QStringLiteral("mio@example.org"));
 
-        m_otro->exec(QStringLiteral("UPDATE CLIENTES SET %1 = ? WHERE ID = ?").arg(suColumna), {suValor, m_paciente});
+        m_otro->exec(QStringLiteral("UPDATE CLIENTES SET %1 = ? WHERE ID = ?").arg(suColumna),
+                     {suValor, m_paciente});
 
         m_sink->confirmAnswers = {false}; // keep my typing
         QVERIFY(!cli->post());
@@ -97,13 +106,16 @@ private slots:
         QVERIFY(!m_sink->shown.empty());
         QVERIFY2(m_sink->shown.front().kind == QLatin1String("error"),
                  qPrintable(m_sink->shown.front().kind + QLatin1Char(' ') + m_sink->shown.front().text));
-        QVERIFY2(m_sink->shown.front().detail.contains(QStringLiteral("10259")), qPrintable(m_sink->shown.front().detail));
+        QVERIFY2(m_sink->shown.front().detail.contains(QStringLiteral("10259")),
+                 qPrintable(m_sink->shown.front().detail));
         QCOMPARE(m_sink->shown.back().kind, QStringLiteral("confirm"));
         // The other workstation's value is still there, and mine did not go in.
-        QCOMPARE(dbText(m_otro->scalar(QStringLiteral("SELECT %1 FROM CLIENTES WHERE ID = ?").arg(suColumna), {m_paciente})),
+        QCOMPARE(dbText(m_otro->scalar(QStringLiteral("SELECT %1 FROM CLIENTES WHERE ID = ?").arg(suColumna),
+                                       {m_paciente})),
                  suValor);
         if (suColumna != QLatin1String("EMAIL"))
-            QCOMPARE(dbText(m_otro->scalar(QStringLiteral("SELECT EMAIL FROM CLIENTES WHERE ID = ?"), {m_paciente})),
+            QCOMPARE(dbText(m_otro->scalar(QStringLiteral("SELECT EMAIL FROM CLIENTES WHERE ID = ?"),
+                                           {m_paciente})),
                      QStringLiteral("ana@example.org"));
 
         // Asked again, the user reloads: the record shows what the database holds.
@@ -116,8 +128,9 @@ private slots:
         QVERIFY(cli->edit());
         cli->field(QStringLiteral("EMAIL")).setValue(QStringLiteral("tras@example.org"));
         QVERIFY(cli->post());
-        QCOMPARE(dbText(m_otro->scalar(QStringLiteral("SELECT EMAIL FROM CLIENTES WHERE ID = ?"), {m_paciente})),
-                 QStringLiteral("tras@example.org"));
+        QCOMPARE(
+            dbText(m_otro->scalar(QStringLiteral("SELECT EMAIL FROM CLIENTES WHERE ID = ?"), {m_paciente})),
+            QStringLiteral("tras@example.org"));
     }
 
     void recordHeldByAnotherWorkstationIsReportedInUse()
@@ -125,7 +138,8 @@ private slots:
         QVERIFY(buscaCli(m_paciente));
         Dataset *cli = m_datos->ZCli;
         m_otro->begin();
-        m_otro->exec(QStringLiteral("UPDATE CLIENTES SET TELEFONOS = '622222222' WHERE ID = ?"), {m_paciente});
+        m_otro->exec(QStringLiteral("UPDATE CLIENTES SET TELEFONOS = '622222222' WHERE ID = ?"),
+                     {m_paciente});
         QVERIFY(cli->edit());
         cli->field(QStringLiteral("EMAIL")).setValue(QStringLiteral("espera@example.org"));
         QElapsedTimer t;
@@ -136,8 +150,10 @@ private slots:
         QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));
         QVERIFY(!m_sink->shown.empty());
         const auto &err = m_sink->shown.front();
-        QVERIFY2(err.detail.contains(QStringLiteral("10241")) && err.detail.contains(QStringLiteral("CLIENTES 900001")),
-                 qPrintable(QString::number(ms) + QLatin1Char('|') + err.text + QLatin1Char('|') + err.detail));
+        QVERIFY2(
+            err.detail.contains(QStringLiteral("10241")) &&
+                err.detail.contains(QStringLiteral("CLIENTES 900001")),
+            qPrintable(QString::number(ms) + QLatin1Char('|') + err.text + QLatin1Char('|') + err.detail));
         QCOMPARE(cli->state(), DsState::Edit);
         // Once the other workstation let go, the same store goes through.
         m_sink->clear();
@@ -176,7 +192,8 @@ private slots:
             QStringList g{QString::number(t.elapsed())};
             for (long c : e.gdsCodes())
                 g << QString::number(c);
-            QVERIFY2(e.kind() == DbErrorKind::InUse, qPrintable(g.join(',') + QLatin1Char(' ') + e.message()));
+            QVERIFY2(e.kind() == DbErrorKind::InUse,
+                     qPrintable(g.join(',') + QLatin1Char(' ') + e.message()));
         }
         QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
     }
@@ -197,14 +214,18 @@ private slots:
         QVERIFY(ds.hasPendingChanges()); // not done until the caller commits
         db.rollback();
         QVERIFY(ds.hasPendingChanges());
-        QCOMPARE(m_otro->scalar(QStringLiteral("SELECT COUNT(*) FROM SECTOR WHERE DESCRIPCION = 'Pendiente'")).toInt(), 0);
+        QCOMPARE(m_otro->scalar(QStringLiteral("SELECT COUNT(*) FROM SECTOR WHERE DESCRIPCION = 'Pendiente'"))
+                     .toInt(),
+                 0);
         {
             Transaccion t(db);
             Dataset::applyUpdates({&ds});
             t.commit();
         }
         QVERIFY(!ds.hasPendingChanges());
-        QCOMPARE(m_otro->scalar(QStringLiteral("SELECT COUNT(*) FROM SECTOR WHERE DESCRIPCION = 'Pendiente'")).toInt(), 1);
+        QCOMPARE(m_otro->scalar(QStringLiteral("SELECT COUNT(*) FROM SECTOR WHERE DESCRIPCION = 'Pendiente'"))
+                     .toInt(),
+                 1);
     }
 
     void messagesWaitForTheTransactionAndQuestionsAreRefused()
@@ -243,10 +264,14 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("params");
-        QTest::newRow("letters for a number") << "INSERT INTO PRUEBA_NUM (ID, CANTIDAD) VALUES (2, ?)" << QVariantList{QStringLiteral("12a")};
-        QTest::newRow("letters for an amount") << "INSERT INTO PRUEBA_NUM (ID, IMPORTE) VALUES (2, ?)" << QVariantList{QStringLiteral("abc")};
-        QTest::newRow("out of range") << "INSERT INTO PRUEBA_NUM (ID, CANTIDAD) VALUES (2, ?)" << QVariantList{QStringLiteral("99999999999")};
-        QTest::newRow("one value missing") << "INSERT INTO PRUEBA_NUM (ID, CANTIDAD) VALUES (?, ?)" << QVariantList{2};
+        QTest::newRow("letters for a number")
+            << "INSERT INTO PRUEBA_NUM (ID, CANTIDAD) VALUES (2, ?)" << QVariantList{QStringLiteral("12a")};
+        QTest::newRow("letters for an amount")
+            << "INSERT INTO PRUEBA_NUM (ID, IMPORTE) VALUES (2, ?)" << QVariantList{QStringLiteral("abc")};
+        QTest::newRow("out of range") << "INSERT INTO PRUEBA_NUM (ID, CANTIDAD) VALUES (2, ?)"
+                                      << QVariantList{QStringLiteral("99999999999")};
+        QTest::newRow("one value missing")
+            << "INSERT INTO PRUEBA_NUM (ID, CANTIDAD) VALUES (?, ?)" << QVariantList{2};
         QTest::newRow("a value too many") << "INSERT INTO PRUEBA_NUM (ID) VALUES (?)" << QVariantList{2, 3};
         QTest::newRow("transaction control") << "COMMIT" << QVariantList{};
     }
@@ -255,9 +280,12 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(QVariantList, params);
         QVERIFY_THROWS_EXCEPTION(DbError, m_otro->exec(sql, params));
-        QCOMPARE(m_otro->scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEBA_NUM WHERE ID IN (2, 3)")).toInt(), 0);
-        QVERIFY_THROWS_EXCEPTION(DbError, m_otro->exec(QStringLiteral("SELECT * FROM PRUEBA_NUM WHERE ID = :ID AND CANTIDAD = :CANT"),
-                                                       QVariantMap{{QStringLiteral("ID"), 1}}));
+        QCOMPARE(m_otro->scalar(QStringLiteral("SELECT COUNT(*) FROM PRUEBA_NUM WHERE ID IN (2, 3)")).toInt(),
+                 0);
+        QVERIFY_THROWS_EXCEPTION(
+            DbError,
+            m_otro->exec(QStringLiteral("SELECT * FROM PRUEBA_NUM WHERE ID = :ID AND CANTIDAD = :CANT"),
+                         QVariantMap{{QStringLiteral("ID"), 1}}));
     }
 
     // Statements are classified by the engine, not by their first word; texts, CHAR and blobs
@@ -266,26 +294,31 @@ private slots:
     {
         Database &db = *m_otro;
         db.exec(QStringLiteral("DELETE FROM PRUEBA_NUM"));
-        db.exec(QStringLiteral("/* a comment first */ INSERT INTO PRUEBA_NUM (ID, CODIGO, NOTA) VALUES (5, 'AB', ?)"),
+        db.exec(QStringLiteral(
+                    "/* a comment first */ INSERT INTO PRUEBA_NUM (ID, CODIGO, NOTA) VALUES (5, 'AB', ?)"),
                 {QStringLiteral("Nota larga con acentos: ñandú")});
-        const auto fuera = db.exec(QStringLiteral("-- :NOTHING here\n/* SELECT? */ SELECT CODIGO, NOTA FROM PRUEBA_NUM WHERE ID = 5"));
+        const auto fuera = db.exec(QStringLiteral(
+            "-- :NOTHING here\n/* SELECT? */ SELECT CODIGO, NOTA FROM PRUEBA_NUM WHERE ID = 5"));
         QCOMPARE(fuera.rows.size(), 1);
         Database::Result dentro;
         FetchResult packedDentro;
         {
             Transaccion t(db);
             dentro = db.exec(QStringLiteral("SELECT CODIGO, NOTA FROM PRUEBA_NUM WHERE ID = 5"));
-            packedDentro = fetchPacked(db, QStringLiteral("SELECT CODIGO, NOTA FROM PRUEBA_NUM WHERE ID = :ID"),
-                                       {{QStringLiteral("ID"), 5}});
+            packedDentro =
+                fetchPacked(db, QStringLiteral("SELECT CODIGO, NOTA FROM PRUEBA_NUM WHERE ID = :ID"),
+                            {{QStringLiteral("ID"), 5}});
             t.commit();
         }
-        const FetchResult packedFuera = fetchPacked(db, QStringLiteral("SELECT CODIGO, NOTA FROM PRUEBA_NUM WHERE ID = :ID"),
-                                                    {{QStringLiteral("ID"), 5}});
+        const FetchResult packedFuera =
+            fetchPacked(db, QStringLiteral("SELECT CODIGO, NOTA FROM PRUEBA_NUM WHERE ID = :ID"),
+                        {{QStringLiteral("ID"), 5}});
         for (int c = 0; c < 2; ++c) {
             QCOMPARE(dentro.rows[0][c], fuera.rows[0][c]);
             QCOMPARE(packedDentro.rows[0].value(c, packedDentro.columns[c].type),
                      packedFuera.rows[0].value(c, packedFuera.columns[c].type));
-            QCOMPARE(dbText(fuera.rows[0][c]), dbText(packedFuera.rows[0].value(c, packedFuera.columns[c].type)));
+            QCOMPARE(dbText(fuera.rows[0][c]),
+                     dbText(packedFuera.rows[0].value(c, packedFuera.columns[c].type)));
         }
         QCOMPARE(dbText(fuera.rows[0][0]), QStringLiteral("AB"));
         QCOMPARE(dbText(fuera.rows[0][1]), QStringLiteral("Nota larga con acentos: ñandú"));

@@ -35,11 +35,13 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("plain") << "SELECT 1 FROM RDB$DATABASE; SELECT 2 FROM RDB$DATABASE;"
                                << QStringList{"SELECT 1 FROM RDB$DATABASE", "SELECT 2 FROM RDB$DATABASE"};
-        QTest::newRow("quote with semicolon") << "INSERT INTO T VALUES ('a;b'' c');"
-                                              << QStringList{"INSERT INTO T VALUES ('a;b'' c')"};
-        QTest::newRow("comments") << "-- x; y\nSELECT 1 /* ; */ FROM D;" << QStringList{"SELECT 1 /* ; */ FROM D"};
-        QTest::newRow("set term") << "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\nSET TERM ; ^\nCOMMIT;"
-                                  << QStringList{"CREATE PROCEDURE P AS BEGIN EXIT; END"};
+        QTest::newRow("quote with semicolon")
+            << "INSERT INTO T VALUES ('a;b'' c');" << QStringList{"INSERT INTO T VALUES ('a;b'' c')"};
+        QTest::newRow("comments") << "-- x; y\nSELECT 1 /* ; */ FROM D;"
+                                  << QStringList{"SELECT 1 /* ; */ FROM D"};
+        QTest::newRow("set term")
+            << "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\nSET TERM ; ^\nCOMMIT;"
+            << QStringList{"CREATE PROCEDURE P AS BEGIN EXIT; END"};
     }
     void scriptSplitting()
     {
@@ -64,7 +66,8 @@ private slots:
         for (fp->first(); !fp->eof(); fp->next())
             names << fp->field(QStringLiteral("DESCRIPCION")).asString();
         QStringList sorted = names;
-        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
         QCOMPARE(names, sorted);
         QCOMPARE(m_datos->digitos(), 5);
     }
@@ -85,7 +88,8 @@ private slots:
         const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM SECTOR WHERE ID IN (9001, 9002)");
         db().begin();
         db().exec(ins, {9001, QStringLiteral("antes")});
-        QVERIFY_THROWS_EXCEPTION(DbError, db().transaction([&] { throw DbError(-913, QStringLiteral("conflicto")); }));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 db().transaction([&] { throw DbError(-913, QStringLiteral("conflicto")); }));
         QVERIFY(db().inTransaction());
         QVERIFY_THROWS_EXCEPTION(DbError, db().exec(ins, {9002, QStringLiteral("después")}));
         QVERIFY_THROWS_EXCEPTION(DbError, db().commit());
@@ -104,20 +108,26 @@ private slots:
         Dataset *z = m_datos->ZCli;
         z->reopen(QStringLiteral("SELECT * FROM CLIENTES WHERE ID = -1"));
         const FieldDef &fa = z->fieldDef(z->fieldIndex(QStringLiteral("FECHAALTA")));
-        const QString mask = one(QStringLiteral("SELECT MASCARA FROM CAMPOS WHERE TABLA = 'CLIENTES' AND CAMPO = 'FECHAALTA'")).toString();
+        const QString mask =
+            one(QStringLiteral("SELECT MASCARA FROM CAMPOS WHERE TABLA = 'CLIENTES' AND CAMPO = 'FECHAALTA'"))
+                .toString();
         QCOMPARE(fa.displayFormat, mask.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : mask);
-        const QString titulo = one(QStringLiteral("SELECT TITULO FROM CAMPOS WHERE TABLA = 'CLIENTES' AND CAMPO = 'APE'")).toString();
+        const QString titulo =
+            one(QStringLiteral("SELECT TITULO FROM CAMPOS WHERE TABLA = 'CLIENTES' AND CAMPO = 'APE'"))
+                .toString();
         QCOMPARE(z->field(QStringLiteral("APE")).label(), buscaTraduccion(titulo));
         // The agenda look-ups show the start as a time of day.
         Dataset *ag = m_datos->ZBscAgen;
         ag->reopen(QStringLiteral("SELECT * FROM VAGENDA WHERE ID = -1"));
-        QCOMPARE(ag->fieldDef(ag->fieldIndex(QStringLiteral("INICIO"))).displayFormat, QStringLiteral("hh:nn"));
+        QCOMPARE(ag->fieldDef(ag->fieldIndex(QStringLiteral("INICIO"))).displayFormat,
+                 QStringLiteral("hh:nn"));
         TextTable::instance().clear();
 
         FieldDef d;
         d.type = QMetaType::QDateTime;
         d.displayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
-        QCOMPARE(formatForDisplay(d, QDateTime(QDate(2026, 3, 1), QTime(9, 5))), QStringLiteral("01/03/2026 09:05"));
+        QCOMPARE(formatForDisplay(d, QDateTime(QDate(2026, 3, 1), QTime(9, 5))),
+                 QStringLiteral("01/03/2026 09:05"));
         FieldDef m;
         m.type = QMetaType::Double;
         m.displayFormat = QStringLiteral(",0.## %");
@@ -164,7 +174,8 @@ private slots:
         z->field(QStringLiteral("DESCRIPCION")).setText(QStringLiteral("Pagaré"));
         QVERIFY(z->post());
         QCOMPARE(one(QStringLiteral("SELECT DIAS FROM FPAGO WHERE ID = ?"), {id}).toInt(), 90);
-        QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM FPAGO WHERE ID = ?"), {id}).toString(), QStringLiteral("Pagaré"));
+        QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM FPAGO WHERE ID = ?"), {id}).toString(),
+                 QStringLiteral("Pagaré"));
     }
 
     void silentAbortKeepsRecordInInsert()
@@ -173,7 +184,8 @@ private slots:
         QVERIFY(z->append());
         QVERIFY(!z->post()); // empty description: the rule's message, then a silent refusal
         QCOMPARE(z->state(), DsState::Insert);
-        QCOMPARE(m_sink->last(), buscaTraduccion(QStringLiteral("51")) + buscaTraduccion(QStringLiteral("273")));
+        QCOMPARE(m_sink->last(),
+                 buscaTraduccion(QStringLiteral("51")) + buscaTraduccion(QStringLiteral("273")));
         z->field(QStringLiteral("DESCRIPCION")).setText(QStringLiteral("Fisioterapia"));
         QVERIFY(z->post());
         QCOMPARE(z->state(), DsState::Browse);
@@ -186,7 +198,8 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::newRow("duplicate key") << "dup" << buscaTraduccion(QStringLiteral("97")) << "9729";
         QTest::newRow("text too long") << "long" << buscaTraduccion(QStringLiteral("96")) << "";
-        QTest::newRow("deleted by another user") << "gone" << buscaTraduccion(QStringLiteral("98")) << "10259";
+        QTest::newRow("deleted by another user")
+            << "gone" << buscaTraduccion(QStringLiteral("98")) << "10259";
     }
     void databaseErrorsReachTheHandler()
     {
@@ -222,7 +235,8 @@ private slots:
         QCOMPARE(m_sink->shown.back().kind, QStringLiteral("error"));
         QCOMPARE(m_sink->shown.back().text, headline);
         if (!code.isEmpty())
-            QVERIFY2(m_sink->shown.back().detail.startsWith(code + QLatin1Char('\r')), qPrintable(m_sink->shown.back().detail));
+            QVERIFY2(m_sink->shown.back().detail.startsWith(code + QLatin1Char('\r')),
+                     qPrintable(m_sink->shown.back().detail));
         z->cancel();
     }
 
@@ -250,7 +264,8 @@ private slots:
         QVERIFY(b.post());
         QVERIFY(a.hasPendingChanges());
         QVERIFY(!grabaDatosCache({&a, &b}));
-        QCOMPARE(m_sink->shown.back().text.section(QLatin1Char('\n'), 0, 0), buscaTraduccion(QStringLiteral("32")));
+        QCOMPARE(m_sink->shown.back().text.section(QLatin1Char('\n'), 0, 0),
+                 buscaTraduccion(QStringLiteral("32")));
         QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM FAMILIA WHERE ID = 900001")).toInt(), 0);
         QVERIFY(a.hasPendingChanges()); // still there to correct or discard
 
@@ -261,7 +276,8 @@ private slots:
         QVERIFY(grabaDatosCache({&a, &b}));
         QVERIFY(!a.hasPendingChanges() && !b.hasPendingChanges());
         QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM FAMILIA WHERE ID = 900001")).toInt(), 1);
-        QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM SECTOR WHERE ID = 900002")).toString(), QStringLiteral("Duplicado"));
+        QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM SECTOR WHERE ID = 900002")).toString(),
+                 QStringLiteral("Duplicado"));
 
         // Discarding restores edited and deleted rows and drops new ones.
         const int rows = b.recordCount();
@@ -307,12 +323,14 @@ private slots:
 
     void fetchDecodesEveryColumnType()
     {
-        db().exec(QStringLiteral("CREATE TABLE T_TIPOS (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, B BIGINT, "
-                                 "N NUMERIC(15,3), D DOUBLE PRECISION, F DATE, TS TIMESTAMP, H TIME, "
-                                 "V VARCHAR(20), C CHAR(3), TB BLOB SUB_TYPE TEXT, BB BLOB SUB_TYPE BINARY, L BOOLEAN)"));
+        db().exec(QStringLiteral(
+            "CREATE TABLE T_TIPOS (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, B BIGINT, "
+            "N NUMERIC(15,3), D DOUBLE PRECISION, F DATE, TS TIMESTAMP, H TIME, "
+            "V VARCHAR(20), C CHAR(3), TB BLOB SUB_TYPE TEXT, BB BLOB SUB_TYPE BINARY, L BOOLEAN)"));
         const QByteArray bin("\x00\x01\xff\xfe", 4);
         const QString longText = QString(20000, QLatin1Char('x')) + QStringLiteral("ñ€");
-        db().exec(QStringLiteral("INSERT INTO T_TIPOS VALUES (1, -7, 9000000000, 1234.567, 0.1, ?, ?, ?, ?, 'ab', ?, ?, TRUE)"),
+        db().exec(QStringLiteral("INSERT INTO T_TIPOS VALUES (1, -7, 9000000000, 1234.567, 0.1, ?, ?, ?, ?, "
+                                 "'ab', ?, ?, TRUE)"),
                   {QDate(2026, 2, 28), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 120)), QTime(9, 30),
                    QStringLiteral("Peña 'x'"), longText, bin});
         db().exec(QStringLiteral("INSERT INTO T_TIPOS (ID) VALUES (2)"));
@@ -322,8 +340,7 @@ private slots:
             z.setSql(QStringLiteral("SELECT * FROM T_TIPOS WHERE V = :V OR ID = :ID ORDER BY ID"));
             z.setParam(QStringLiteral("V"), QStringLiteral("Peña 'x'"));
             z.setParam(QStringLiteral("ID"), 2);
-            if (inTx)
-                db().begin();
+            if (inTx) db().begin();
             z.open();
             QCOMPARE(z.recordCount(), 2);
             QCOMPARE(z.field(QStringLiteral("S")).asInteger(), -7);
@@ -331,7 +348,8 @@ private slots:
             QCOMPARE(z.field(QStringLiteral("N")).asFloat(), 1234.567);
             QCOMPARE(z.field(QStringLiteral("D")).asFloat(), 0.1);
             QCOMPARE(z.field(QStringLiteral("F")).asDate(), QDate(2026, 2, 28));
-            QCOMPARE(z.field(QStringLiteral("TS")).asDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 120)));
+            QCOMPARE(z.field(QStringLiteral("TS")).asDateTime(),
+                     QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 120)));
             QCOMPARE(z.field(QStringLiteral("V")).asString(), QStringLiteral("Peña 'x'"));
             QCOMPARE(z.field(QStringLiteral("C")).asString().trimmed(), QStringLiteral("ab"));
             QCOMPARE(z.field(QStringLiteral("TB")).asString(), longText);
@@ -341,8 +359,7 @@ private slots:
             z.next();
             for (const char *c : {"S", "B", "N", "D", "F", "TS", "H", "V", "C", "TB", "BB", "L"})
                 QVERIFY2(z.field(QLatin1String(c)).isNull(), c);
-            if (inTx)
-                db().commit();
+            if (inTx) db().commit();
         }
         // A fetched row edited and stored keeps its untouched values.
         Dataset w(&db(), QStringLiteral("W"));
@@ -357,16 +374,19 @@ private slots:
 
     void blocksWithAndWithoutOutput()
     {
-        db().exec(QStringLiteral("EXECUTE BLOCK AS BEGIN INSERT INTO SECTOR (ID, DESCRIPCION) VALUES (777001, 'x'); END"));
+        db().exec(QStringLiteral(
+            "EXECUTE BLOCK AS BEGIN INSERT INTO SECTOR (ID, DESCRIPCION) VALUES (777001, 'x'); END"));
         QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM SECTOR WHERE ID = 777001")).toInt(), 1);
-        QCOMPARE(one(QStringLiteral("EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN N = 5; SUSPEND; END")).toInt(), 5);
+        QCOMPARE(
+            one(QStringLiteral("EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN N = 5; SUSPEND; END")).toInt(), 5);
     }
 
     void conversionErrorsOnTypedText()
     {
         Dataset *z = m_datos->ZFPago;
         QVERIFY(z->append());
-        QVERIFY_THROWS_EXCEPTION(ConversionError, z->field(QStringLiteral("DIAS")).setText(QStringLiteral("treinta")));
+        QVERIFY_THROWS_EXCEPTION(ConversionError,
+                                 z->field(QStringLiteral("DIAS")).setText(QStringLiteral("treinta")));
         z->cancel();
     }
 
@@ -381,8 +401,10 @@ private slots:
 
     void placementStorePerUser()
     {
-        m_datos->grabaSeccion(QStringLiteral("TFClientes"), {{QStringLiteral("Width"), QStringLiteral("800")}});
-        m_datos->grabaSeccion(QStringLiteral("TFClientes"), {{QStringLiteral("Width"), QStringLiteral("900")}});
+        m_datos->grabaSeccion(QStringLiteral("TFClientes"),
+                              {{QStringLiteral("Width"), QStringLiteral("800")}});
+        m_datos->grabaSeccion(QStringLiteral("TFClientes"),
+                              {{QStringLiteral("Width"), QStringLiteral("900")}});
         const auto s = m_datos->leeSeccion(QStringLiteral("TFClientes"));
         QCOMPARE(s.value(QStringLiteral("Width")), QStringLiteral("900"));
         QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM FORMS WHERE SECCION = 'TFClientes'")).toInt(), 1);

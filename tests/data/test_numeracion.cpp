@@ -5,9 +5,9 @@
 #include "data/tdatos.h"
 #include "testkit.h"
 
-#include <QtTest>
 #include <QThread>
 #include <QUuid>
+#include <QtTest>
 #include <functional>
 #include <set>
 
@@ -35,7 +35,8 @@ private slots:
         const QString dir = QStringLiteral("/var/lib/firebird/3.0/data");
         QVERIFY2(QFileInfo(dir).isDir(), "the Firebird server is not installed (scripts/deps.sh test)");
         m_loc.host = QStringLiteral("localhost");
-        m_loc.path = dir + QStringLiteral("/qtest_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+        m_loc.path =
+            dir + QStringLiteral("/qtest_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
         try {
             createEmptyDatabase(m_loc, QStringLiteral("SYSDBA"), QString());
             Database db(QStringLiteral("setup"));
@@ -43,7 +44,9 @@ private slots:
             runInstallScripts(db, installDir() + QStringLiteral("/sql"));
             db.exec(QStringLiteral("UPDATE EMPRESA SET FACTURA_A = 0, HISTORIA = 0"));
         } catch (const DbError &e) {
-            QFAIL(qPrintable(QStringLiteral("no Firebird server on loopback (scripts/firebird-server.sh start): ") + e.message()));
+            QFAIL(qPrintable(
+                QStringLiteral("no Firebird server on loopback (scripts/firebird-server.sh start): ") +
+                e.message()));
         }
     }
     void cleanupTestCase() { QFile::remove(m_loc.path); }
@@ -52,8 +55,10 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("password");
-        QTest::newRow("wrong password") << "localhost" << "not-the-password";
-        QTest::newRow("nothing listening") << "127.0.0.1/3059" << "";
+        QTest::newRow("wrong password") << "localhost"
+                                        << "not-the-password";
+        QTest::newRow("nothing listening") << "127.0.0.1/3059"
+                                           << "";
     }
     void connectionFailuresNameTheServer()
     {

@@ -18,7 +18,10 @@ class TestReglas : public QObject
 
     Database &db() { return m_datos->db(); }
     QVariant one(const QString &sql, const QVariantList &p = {}) { return db().scalar(sql, p); }
-    static QString t(const char *a, const char *b) { return buscaTraduccion(QLatin1String(a)) + buscaTraduccion(QLatin1String(b)); }
+    static QString t(const char *a, const char *b)
+    {
+        return buscaTraduccion(QLatin1String(a)) + buscaTraduccion(QLatin1String(b));
+    }
     void setEmpresa(const char *col, const QVariant &v)
     {
         db().exec(QStringLiteral("UPDATE EMPRESA SET %1 = ?").arg(QLatin1String(col)), {v});
@@ -49,7 +52,8 @@ private slots:
         QCOMPARE(cli()->field(QStringLiteral("HISTORIA")).asString(), QStringLiteral("0000044"));
         QCOMPARE(cli()->field(QStringLiteral("NOMBRE")).asString(), QStringLiteral("GARCIA, ANA"));
         const int id = cli()->field(QStringLiteral("ID")).asInteger();
-        QCOMPARE(one(QStringLiteral("SELECT NOMBRE FROM CLIENTES WHERE ID = ?"), {id}).toString(), QStringLiteral("GARCIA, ANA"));
+        QCOMPARE(one(QStringLiteral("SELECT NOMBRE FROM CLIENTES WHERE ID = ?"), {id}).toString(),
+                 QStringLiteral("GARCIA, ANA"));
         QCOMPARE(one(QStringLiteral("SELECT HISTORIA FROM EMPRESA")).toInt(), 44);
         QCOMPARE(m_datos->ZEmp->field(QStringLiteral("HISTORIA")).asInteger(), 44);
 
@@ -88,10 +92,18 @@ private slots:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("pais");
         QTest::addColumn<QString>("message");
-        QTest::newRow("patient without surname") << 0 << "" << "X" << "724" << t("255", "273");
-        QTest::newRow("insurer without name") << 1 << "X" << "" << "724" << t("51", "273");
-        QTest::newRow("no country") << 0 << "X" << "" << "" << t("253", "273");
-        QTest::newRow("surname checked before country") << 0 << "" << "" << "" << t("255", "273");
+        QTest::newRow("patient without surname") << 0 << ""
+                                                 << "X"
+                                                 << "724" << t("255", "273");
+        QTest::newRow("insurer without name") << 1 << "X"
+                                              << ""
+                                              << "724" << t("51", "273");
+        QTest::newRow("no country") << 0 << "X"
+                                    << ""
+                                    << "" << t("253", "273");
+        QTest::newRow("surname checked before country") << 0 << ""
+                                                        << ""
+                                                        << "" << t("255", "273");
     }
     void requiredDataInOrder()
     {
@@ -111,7 +123,8 @@ private slots:
         QVERIFY(!cli()->post());
         QCOMPARE(m_sink->last(), message);
         QCOMPARE(cli()->state(), DsState::Insert);
-        QCOMPARE(one(QStringLiteral("SELECT HISTORIA FROM EMPRESA")).toInt(), hist); // refused before numbering
+        QCOMPARE(one(QStringLiteral("SELECT HISTORIA FROM EMPRESA")).toInt(),
+                 hist); // refused before numbering
     }
 
     // A typed tax id, e-mail or phone that does not look right is a question at the field, not a
@@ -123,18 +136,54 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("guardado"); // what a plausible text, or a yes, stores
         QTest::addColumn<bool>("pregunta");
-        QTest::newRow("patient, wrong DNI letter") << "ZCli" << "CIF" << "12345678A" << "12345678A" << true;
-        QTest::newRow("patient, bare DNI number") << "ZCli" << "CIF" << "12345678" << "12345678Z" << false;
-        QTest::newRow("patient, NIE") << "ZCli" << "CIF" << "X1234567L" << "X1234567L" << false;
-        QTest::newRow("patient, wrong NIE letter") << "ZCli" << "CIF" << "Y1234567A" << "Y1234567A" << true;
-        QTest::newRow("supplier, wrong CIF digit") << "ZProve" << "CIF" << "B12345678" << "B12345678" << true;
-        QTest::newRow("supplier, CIF") << "ZProve" << "CIF" << "B12345674" << "B12345674" << false;
-        QTest::newRow("contact, foreign id") << "ZOtros" << "CIF" << "DE123456789" << "DE123456789" << false;
-        QTest::newRow("patient, e-mail without domain") << "ZCli" << "EMAIL" << "ana@clinica" << "ana@clinica" << true;
-        QTest::newRow("patient, e-mail") << "ZCli" << "EMAIL" << "ana@clinica.es" << "ana@clinica.es" << false;
-        QTest::newRow("patient, short mobile") << "ZCli" << "MOVIL" << "600 12" << "600 12" << true;
-        QTest::newRow("supplier, phone") << "ZProve" << "TELEFONOS" << "91 123 45 67" << "91 123 45 67" << false;
-        QTest::newRow("contact, fax with letters") << "ZOtros" << "FAX" << "91 FAX" << "91 FAX" << true;
+        QTest::newRow("patient, wrong DNI letter") << "ZCli"
+                                                   << "CIF"
+                                                   << "12345678A"
+                                                   << "12345678A" << true;
+        QTest::newRow("patient, bare DNI number") << "ZCli"
+                                                  << "CIF"
+                                                  << "12345678"
+                                                  << "12345678Z" << false;
+        QTest::newRow("patient, NIE") << "ZCli"
+                                      << "CIF"
+                                      << "X1234567L"
+                                      << "X1234567L" << false;
+        QTest::newRow("patient, wrong NIE letter") << "ZCli"
+                                                   << "CIF"
+                                                   << "Y1234567A"
+                                                   << "Y1234567A" << true;
+        QTest::newRow("supplier, wrong CIF digit") << "ZProve"
+                                                   << "CIF"
+                                                   << "B12345678"
+                                                   << "B12345678" << true;
+        QTest::newRow("supplier, CIF") << "ZProve"
+                                       << "CIF"
+                                       << "B12345674"
+                                       << "B12345674" << false;
+        QTest::newRow("contact, foreign id") << "ZOtros"
+                                             << "CIF"
+                                             << "DE123456789"
+                                             << "DE123456789" << false;
+        QTest::newRow("patient, e-mail without domain") << "ZCli"
+                                                        << "EMAIL"
+                                                        << "ana@clinica"
+                                                        << "ana@clinica" << true;
+        QTest::newRow("patient, e-mail") << "ZCli"
+                                         << "EMAIL"
+                                         << "ana@clinica.es"
+                                         << "ana@clinica.es" << false;
+        QTest::newRow("patient, short mobile") << "ZCli"
+                                               << "MOVIL"
+                                               << "600 12"
+                                               << "600 12" << true;
+        QTest::newRow("supplier, phone") << "ZProve"
+                                         << "TELEFONOS"
+                                         << "91 123 45 67"
+                                         << "91 123 45 67" << false;
+        QTest::newRow("contact, fax with letters") << "ZOtros"
+                                                   << "FAX"
+                                                   << "91 FAX"
+                                                   << "91 FAX" << true;
     }
     void doubtfulContactDataAsks()
     {
@@ -144,7 +193,9 @@ private slots:
         QFETCH(QString, guardado);
         QFETCH(bool, pregunta);
         QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml")));
-        Dataset *ds = tabla == QLatin1String("ZCli") ? m_datos->ZCli : tabla == QLatin1String("ZProve") ? m_datos->ZProve : m_datos->ZOtros;
+        Dataset *ds = tabla == QLatin1String("ZCli")     ? m_datos->ZCli
+                      : tabla == QLatin1String("ZProve") ? m_datos->ZProve
+                                                         : m_datos->ZOtros;
         if (ds == m_datos->ZCli)
             nuevoCli();
         else if (ds == m_datos->ZProve)
@@ -172,7 +223,8 @@ private slots:
     // name and birth date without case or accents; never the patient itself nor an insurer.
     void possibleDuplicatePatient()
     {
-        const auto guarda = [this](const char *ape, const char *nom, const QDate &nac, const char *cif, int seguro) {
+        const auto guarda = [this](const char *ape, const char *nom, const QDate &nac, const char *cif,
+                                   int seguro) {
             seguro ? nuevoSeg() : nuevoCli();
             cli()->field(QStringLiteral("APE")).setText(QString::fromUtf8(ape));
             cli()->field(QStringLiteral("NOM")).setText(QString::fromUtf8(nom));
@@ -186,16 +238,21 @@ private slots:
         const int pac = guarda("NÚÑEZ GIL", "JOSÉ", nac, "12345678Z", 0);
         const int seg = guarda("MUTUA SUR", "", QDate(), "A58818501", 1);
         QVERIFY(pac > 0 && seg > 0);
-        PosibleDuplicado d = buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("12.345.678-z"));
+        PosibleDuplicado d =
+            buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("12.345.678-z"));
         QCOMPARE(d.id, pac);
         QVERIFY(d.porCif);
         d = buscaDuplicadoPaciente(QStringLiteral("jose"), QStringLiteral("nunez gil"), nac, QString());
         QCOMPARE(d.id, pac);
         QVERIFY(!d.porCif);
         QCOMPARE(d.fechaNac, nac);
-        QCOMPARE(buscaDuplicadoPaciente(QStringLiteral("jose"), QStringLiteral("nunez gil"), nac.addDays(1), QString()).id, 0);
+        QCOMPARE(buscaDuplicadoPaciente(QStringLiteral("jose"), QStringLiteral("nunez gil"), nac.addDays(1),
+                                        QString())
+                     .id,
+                 0);
         QCOMPARE(buscaDuplicadoPaciente(QStringLiteral("jose"), QString(), nac, QString()).id, 0);
-        QCOMPARE(buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("12345678Z"), pac).id, 0);
+        QCOMPARE(buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("12345678Z"), pac).id,
+                 0);
         QCOMPARE(buscaDuplicadoPaciente(QString(), QString(), QDate(), QStringLiteral("A58818501")).id, 0);
     }
 
@@ -241,9 +298,11 @@ private slots:
         p->reopen(QStringLiteral("SELECT * FROM PROVEEDORES WHERE ID = -1"));
         QVERIFY(p->append());
         p->field(QStringLiteral("NOMBRE")).setText(QStringLiteral("Suministros Médicos SL"));
-        const int next = one(QStringLiteral("SELECT VALOR FROM CONTADORES WHERE NOMBRE = 'PROVEEDORES'")).toInt() + 1;
+        const int next =
+            one(QStringLiteral("SELECT VALOR FROM CONTADORES WHERE NOMBRE = 'PROVEEDORES'")).toInt() + 1;
         QVERIFY(p->post());
-        QCOMPARE(p->field(QStringLiteral("CODIGO")).asString(), QString::number(next).rightJustified(5, QLatin1Char('0')));
+        QCOMPARE(p->field(QStringLiteral("CODIGO")).asString(),
+                 QString::number(next).rightJustified(5, QLatin1Char('0')));
         QCOMPARE(one(QStringLiteral("SELECT HISTORIA FROM EMPRESA")).toInt(), 500);
     }
 
@@ -255,8 +314,10 @@ private slots:
         QVERIFY(c->post());
         QCOMPARE(c->field(QStringLiteral("NUMERO")).asInteger(), 1);
         QCOMPARE(c->field(QStringLiteral("NUMDOCU")).asString(), QStringLiteral("A-00001"));
-        QCOMPARE(one(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt(), 1); // before the invoice is stored
-        QCOMPARE(c->field(QStringLiteral("F_VENCIMIENTO")).asDate(), c->field(QStringLiteral("FECHA")).asDate());
+        QCOMPARE(one(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt(),
+                 1); // before the invoice is stored
+        QCOMPARE(c->field(QStringLiteral("F_VENCIMIENTO")).asDate(),
+                 c->field(QStringLiteral("FECHA")).asDate());
         // Storing again draws nothing; a new series draws from its own counter, so no number
         // is ever shown under two letters.
         QVERIFY(c->edit());
@@ -292,14 +353,17 @@ private slots:
         nuevoPres();
         const int q = one(QStringLiteral("SELECT COALESCE(PRESUPUESTO, 0) FROM EMPRESA")).toInt();
         QVERIFY(m_datos->ZPres->post());
-        QCOMPARE(m_datos->ZPres->field(QStringLiteral("NUMDOCU")).asString(), formaNumDocu(QStringLiteral("P"), q + 1));
+        QCOMPARE(m_datos->ZPres->field(QStringLiteral("NUMDOCU")).asString(),
+                 formaNumDocu(QStringLiteral("P"), q + 1));
         cancelaDatosCache({c, m_datos->ZPres});
     }
 
     void dueDateFollowsFormOfPayment()
     {
-        db().exec(QStringLiteral("INSERT INTO FPAGO (ID, DESCRIPCION, DIAS, RECIBO) VALUES (9001, 'A 30 días', 30, 0)"));
-        db().exec(QStringLiteral("INSERT INTO FPAGO (ID, DESCRIPCION, DIAS, RECIBO) VALUES (9002, 'Contado', 0, 0)"));
+        db().exec(QStringLiteral(
+            "INSERT INTO FPAGO (ID, DESCRIPCION, DIAS, RECIBO) VALUES (9001, 'A 30 días', 30, 0)"));
+        db().exec(QStringLiteral(
+            "INSERT INTO FPAGO (ID, DESCRIPCION, DIAS, RECIBO) VALUES (9002, 'Contado', 0, 0)"));
         nuevaFac();
         Dataset *c = m_datos->ZCab;
         c->field(QStringLiteral("FECHA")).setValue(QDate(2026, 3, 1));
@@ -382,7 +446,10 @@ private slots:
         QCOMPARE(m_sink->last(), t("70", "273"));
         a->field(QStringLiteral("DESCRIPCION")).setText(QStringLiteral("Sesión"));
         QVERIFY(a->post());
-        QCOMPARE(one(QStringLiteral("SELECT PVP FROM ARTICULOS WHERE ARTICULO = ?"), {QStringLiteral("SES'01")}).toDouble(), 82.645);
+        QCOMPARE(
+            one(QStringLiteral("SELECT PVP FROM ARTICULOS WHERE ARTICULO = ?"), {QStringLiteral("SES'01")})
+                .toDouble(),
+            82.645);
     }
 
     void roundingFactorTable_data()

@@ -142,7 +142,9 @@ private slots:
         QVERIFY(grabaDatosCache({cab, m_datos->ZLin}));
         QCOMPARE(dbText(una(QStringLiteral("SELECT NUMDOCU FROM VENTAS WHERE ID = ?"), {id})),
                  formaNumDocu(QStringLiteral("A"), 701));
-        QCOMPARE(una(QStringLiteral("SELECT COUNT(*) FROM VENTAS WHERE SERIE = 'A' AND NUMERO = ?"), {n}).toInt(), 1);
+        QCOMPARE(
+            una(QStringLiteral("SELECT COUNT(*) FROM VENTAS WHERE SERIE = 'A' AND NUMERO = ?"), {n}).toInt(),
+            1);
     }
 
     void codigoDeProductoTomadoPorOtroPuesto()

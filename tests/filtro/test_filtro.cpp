@@ -87,8 +87,8 @@ private slots:
         f.cambiaOperador(1, kRangoEntre);
         f.estado(1).desde = QDate(2014, 1, 1);
         f.estado(1).hasta = QDate(2014, 1, 31);
-        QCOMPARE(f.generaCondicion(),
-                 QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('%ANA%')  AND FECHA BETWEEN '01/01/2014' AND '01/31/2014' "));
+        QCOMPARE(f.generaCondicion(), QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('%ANA%')  AND FECHA "
+                                                     "BETWEEN '01/01/2014' AND '01/31/2014' "));
         QCOMPARE(f.tabla().size(), 2);
         QCOMPARE(f.tabla().at(1), (Fila{QStringLiteral("FECHA"), 6, QStringLiteral("01/01/2014"),
                                         QStringLiteral("01/31/2014")}));
@@ -177,16 +177,19 @@ private slots:
         f.estado(2).texto = QStringLiteral("18");
         f.cambiaOperador(4, 1);
         const QString todas = f.generaCondicion();
-        QCOMPARE(todas, QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('A%')  AND EDAD > 18 AND ACTIVO = 1"));
+        QCOMPARE(todas,
+                 QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('A%')  AND EDAD > 18 AND ACTIVO = 1"));
 
         f.marcaLinea(1, false);
-        QCOMPARE(f.condicionMarcada(), QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('A%')  AND ACTIVO = 1"));
+        QCOMPARE(f.condicionMarcada(),
+                 QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('A%')  AND ACTIVO = 1"));
         // The next Apply brings every line back checked.
         QCOMPARE(f.generaCondicion(), todas);
 
         f.borraLinea(1);
         QCOMPARE(f.lineas().size(), 2);
-        QCOMPARE(f.condicionMarcada(), QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('A%')  AND ACTIVO = 1"));
+        QCOMPARE(f.condicionMarcada(),
+                 QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI LIKE ('A%')  AND ACTIVO = 1"));
         QCOMPARE(f.generaCondicion(), todas);
 
         QCOMPARE(f.limpiaCondiciones(), QString());
@@ -208,10 +211,10 @@ private slots:
                  QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI = 'Pérez'  AND ACTIVO = 0"));
         QCOMPARE(f.fijaCondicion(3, QStringLiteral("7")),
                  QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI = 'Pérez'  AND EDAD = 7 AND ACTIVO = 0"));
-        QCOMPARE(
-            f.fijaCondicion(2, QStringLiteral("02/01/2014"), QStringLiteral("02/03/2014")),
-            QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI = 'Pérez'  AND FECHA BETWEEN '02/01/2014' AND '02/03/2014'  AND EDAD = 7 "
-                           "AND ACTIVO = 0"));
+        QCOMPARE(f.fijaCondicion(2, QStringLiteral("02/01/2014"), QStringLiteral("02/03/2014")),
+                 QStringLiteral("NOMBRE COLLATE UNICODE_CI_AI = 'Pérez'  AND FECHA BETWEEN '02/01/2014' AND "
+                                "'02/03/2014'  AND EDAD = 7 "
+                                "AND ACTIVO = 0"));
         // A yes/no field has no input: the condition is only regenerated; unknown fields do nothing.
         const QString antes = f.condicionMarcada();
         QCOMPARE(f.fijaCondicion(5, QString()), antes);

@@ -16,14 +16,22 @@ namespace {
 int typeCode(int firebirdType)
 {
     switch (firebirdType) {
-    case 7: return 3;   // SMALLINT
-    case 8: return 4;   // INTEGER
-    case 27: return 8;  // DOUBLE PRECISION
-    case 37: return 9;  // VARCHAR
-    case 12: return 12; // DATE
-    case 35: return 14; // TIMESTAMP
-    case 261: return 15; // BLOB
-    default: return -1;
+    case 7:
+        return 3; // SMALLINT
+    case 8:
+        return 4; // INTEGER
+    case 27:
+        return 8; // DOUBLE PRECISION
+    case 37:
+        return 9; // VARCHAR
+    case 12:
+        return 12; // DATE
+    case 35:
+        return 14; // TIMESTAMP
+    case 261:
+        return 15; // BLOB
+    default:
+        return -1;
     }
 }
 
@@ -59,11 +67,12 @@ class TestGridMetadata : public QObject
     // Columns of a table or view in their order; empty when it does not exist.
     QList<Column> columnsOf(const QString &relation)
     {
-        const auto r = db().exec(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE "
-                                                "FROM RDB$RELATION_FIELDS RF "
-                                                "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                                                "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION"),
-                                 {relation});
+        const auto r =
+            db().exec(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE "
+                                     "FROM RDB$RELATION_FIELDS RF "
+                                     "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                     "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION"),
+                      {relation});
         QList<Column> out;
         for (const auto &row : r.rows)
             out.push_back({row.at(0).toString(), typeCode(row.at(1).toInt())});
@@ -73,8 +82,7 @@ class TestGridMetadata : public QObject
     GridRow gridOf(const QString &form, const QString &grid)
     {
         for (const GridRow &g : std::as_const(m_grids))
-            if (g.form == form && g.grid == grid)
-                return g;
+            if (g.form == form && g.grid == grid) return g;
         return {};
     }
 
@@ -96,8 +104,9 @@ private slots:
         const QString path = makeTestDatabase(m_dir, QStringLiteral("grids.fdb"));
         m_db = std::make_unique<Database>(QStringLiteral("grids"));
         m_db->open(DbLocation::parse(path));
-        const auto r = db().exec(QStringLiteral("SELECT ID, FORMULARIO, GRID, VISTA, GRUPO_INFORMES, TIPO_CLAVE, "
-                                                "IDTABLA, TITULO, CPLUS FROM GRIDS"));
+        const auto r =
+            db().exec(QStringLiteral("SELECT ID, FORMULARIO, GRID, VISTA, GRUPO_INFORMES, TIPO_CLAVE, "
+                                     "IDTABLA, TITULO, CPLUS FROM GRIDS"));
         for (const auto &row : r.rows) {
             GridRow g;
             g.id = row.at(0).toInt();
@@ -111,7 +120,8 @@ private slots:
             g.cplus = row.at(8).isNull() ? -1 : row.at(8).toInt();
             m_grids.insert(g.id, g);
         }
-        const QString texts = qEnvironmentVariable("QUELMAR_INSTALL") + QStringLiteral("/texts/textos_es.xml");
+        const QString texts =
+            qEnvironmentVariable("QUELMAR_INSTALL") + QStringLiteral("/texts/textos_es.xml");
         QVERIFY2(TextTable::instance().load(texts), qPrintable(TextTable::instance().lastError()));
     }
     void cleanupTestCase()
@@ -127,19 +137,24 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("grid");
         QTest::addColumn<int>("table"); // 0: any
-        const char *ui[] = {"FBscClientes", "FBscSeguro", "FBscProveedores", "FBscProductos", "FBscOtros",
-                            "FBscGastos", "FBscPresupuestoV", "FBscFacturasV", "FBscIncidencias",
-                            "FBuscarCliente", "FBuscarProveedor", "FBuscarArticulo", "FBuscarServicio",
-                            "FBuscarClienteSeg", "FBuscarFactura", "FBuscarDoc", "FBuscarDocFic",
-                            "FBuscarDocRem", "FBuscarFacPend", "FFamilia", "FSector", "FFormaPago",
-                            "FProvincias", "FGrupo", "FCuentas", "FTipoGasto", "FTipoIncidencia", "FCat",
-                            "FRecursos", "FAgente", "FEnviado"};
+        const char *ui[] = {"FBscClientes",    "FBscSeguro",        "FBscProveedores",  "FBscProductos",
+                            "FBscOtros",       "FBscGastos",        "FBscPresupuestoV", "FBscFacturasV",
+                            "FBscIncidencias", "FBuscarCliente",    "FBuscarProveedor", "FBuscarArticulo",
+                            "FBuscarServicio", "FBuscarClienteSeg", "FBuscarFactura",   "FBuscarDoc",
+                            "FBuscarDocFic",   "FBuscarDocRem",     "FBuscarFacPend",   "FFamilia",
+                            "FSector",         "FFormaPago",        "FProvincias",      "FGrupo",
+                            "FCuentas",        "FTipoGasto",        "FTipoIncidencia",  "FCat",
+                            "FRecursos",       "FAgente",           "FEnviado"};
         for (const char *f : ui)
             QTest::newRow(f) << QString::fromLatin1(f) << QStringLiteral("smDBGridUI") << 0;
-        QTest::newRow("FClientes agenda") << "FClientes" << "smDBGridAgenda" << 64;
-        QTest::newRow("FClientes sales") << "FClientes" << "smDBGridVentas" << 51;
-        QTest::newRow("FSeguro services") << "FSeguro" << "smDBGridServicios" << 90;
-        QTest::newRow("FSeguro invoices") << "FSeguro" << "smDBGridVentas" << 51;
+        QTest::newRow("FClientes agenda") << "FClientes"
+                                          << "smDBGridAgenda" << 64;
+        QTest::newRow("FClientes sales") << "FClientes"
+                                         << "smDBGridVentas" << 51;
+        QTest::newRow("FSeguro services") << "FSeguro"
+                                          << "smDBGridServicios" << 90;
+        QTest::newRow("FSeguro invoices") << "FSeguro"
+                                          << "smDBGridVentas" << 51;
     }
     void everyWindowHasItsGrid()
     {
@@ -150,8 +165,7 @@ private slots:
         for (const GridRow &g : std::as_const(m_grids))
             if (g.form == form && g.grid == grid) {
                 ++found;
-                if (table)
-                    QCOMPARE(g.table, table);
+                if (table) QCOMPARE(g.table, table);
             }
         QCOMPARE(found, 1);
     }
@@ -179,14 +193,16 @@ private slots:
         QCOMPARE(g.kind, cols.first().type == 9 ? QStringLiteral("A") : QStringLiteral("N"));
         QVERIFY2(g.cplus >= 0 && g.cplus <= 2, "CPLUS");
         QVERIFY2(kReportGroups.contains(g.group), qPrintable(QString::number(g.group)));
-        QVERIFY2(TextTable::instance().contains(g.title), qPrintable(QStringLiteral("no text for ") + g.title));
+        QVERIFY2(TextTable::instance().contains(g.title),
+                 qPrintable(QStringLiteral("no text for ") + g.title));
 
-        const auto fields = db().exec(QStringLiteral("SELECT C.CAMPO, C.TITULO, C.TIPO, C.VISIBLE, C.MONEDA, "
-                                                     "C.VISIBLE_BUSQUEDA, C.BUSQUEDA_RAPIDA, C.LISTA, C.ORDEN, "
-                                                     "C.ANCHO, C.TABLA, T.NOMBRE "
-                                                     "FROM CAMPOS C JOIN TABLAS T ON T.ID = C.IDTABLA "
-                                                     "WHERE C.IDTABLA = ?"),
-                                      {g.table});
+        const auto fields =
+            db().exec(QStringLiteral("SELECT C.CAMPO, C.TITULO, C.TIPO, C.VISIBLE, C.MONEDA, "
+                                     "C.VISIBLE_BUSQUEDA, C.BUSQUEDA_RAPIDA, C.LISTA, C.ORDEN, "
+                                     "C.ANCHO, C.TABLA, T.NOMBRE "
+                                     "FROM CAMPOS C JOIN TABLAS T ON T.ID = C.IDTABLA "
+                                     "WHERE C.IDTABLA = ?"),
+                      {g.table});
         int shown = 0;
         for (const auto &f : fields.rows) {
             const QString name = f.at(0).toString();
@@ -198,10 +214,10 @@ private slots:
             QCOMPARE(f.at(10).toString(), f.at(11).toString());
             const bool visible = f.at(3).toInt() == 1;
             shown += visible ? 1 : 0;
-            if (visible)
-                QVERIFY2(f.at(9).toInt() >= 20, qPrintable(where + QStringLiteral(": width")));
+            if (visible) QVERIFY2(f.at(9).toInt() >= 20, qPrintable(where + QStringLiteral(": width")));
             if (f.at(4).toInt() == 1)
-                QVERIFY2(f.at(2).toInt() == 8, qPrintable(where + QStringLiteral(": money on a non-decimal")));
+                QVERIFY2(f.at(2).toInt() == 8,
+                         qPrintable(where + QStringLiteral(": money on a non-decimal")));
             // The filter builder and quick search walk the layout rows, which exist only for fields
             // that may be shown: a flag on a hidden field would never be offered.
             if (f.at(5).toInt() == 1 || f.at(6).toInt() == 1) {
@@ -211,10 +227,11 @@ private slots:
             const QString lista = f.at(7).toString();
             if (!lista.isEmpty()) {
                 // The value list is read as the program reads it.
-                const QString shownBy = f.at(8).toString().isEmpty() ? QStringLiteral("DESCRIPCION")
-                                                                     : f.at(8).toString();
+                const QString shownBy =
+                    f.at(8).toString().isEmpty() ? QStringLiteral("DESCRIPCION") : f.at(8).toString();
                 try {
-                    db().exec(QStringLiteral("SELECT * FROM ") + lista + QStringLiteral(" ORDER BY ") + shownBy);
+                    db().exec(QStringLiteral("SELECT * FROM ") + lista + QStringLiteral(" ORDER BY ") +
+                              shownBy);
                 } catch (const DbError &e) {
                     QFAIL(qPrintable(where + QStringLiteral(": value list: ") + e.message()));
                 }
@@ -256,15 +273,19 @@ private slots:
         row("invoice picker", "FBuscarFactura", ui,
             " fecha between '01/01/2014' and '01/31/2014' and origen = '11' and  (serie = 'A' OR serie = 'B')"
             " AND NUMDOCU = '' AND ID = 0");
-        row("documents of a source", "FBuscarDoc", ui, " ORIGEN = 1 AND EXT = '' AND NOMBRE = '' AND FECHA IS NULL");
+        row("documents of a source", "FBuscarDoc", ui,
+            " ORIGEN = 1 AND EXT = '' AND NOMBRE = '' AND FECHA IS NULL");
         row("documents of a record", "FBuscarDocFic", ui, " ID_FICHA = 1");
         row("documents of a remittance", "FBuscarDocRem", ui, " REMESA = 1 AND EXT = ''");
         row("pending invoices", "FBuscarFacPend", ui, "ID = 0 AND TOTAL = 0");
         // Sub-grids: the statements of the record windows.
-        row("patient agenda", "FClientes", QStringLiteral("smDBGridAgenda"), "FICHA = 1 AND COLOR = 0 AND ID = 0");
-        row("patient sales", "FClientes", QStringLiteral("smDBGridVentas"), "ORIGEN = 1 AND TIPO = 'FV' AND COBRADO = 0");
+        row("patient agenda", "FClientes", QStringLiteral("smDBGridAgenda"),
+            "FICHA = 1 AND COLOR = 0 AND ID = 0");
+        row("patient sales", "FClientes", QStringLiteral("smDBGridVentas"),
+            "ORIGEN = 1 AND TIPO = 'FV' AND COBRADO = 0");
         row("insurer services", "FSeguro", QStringLiteral("smDBGridServicios"), "ID_FICHA = 1");
-        row("insurer invoices", "FSeguro", QStringLiteral("smDBGridVentas"), "ORIGEN = 1 AND TIPO = 'FV' AND COBRADO = 0");
+        row("insurer invoices", "FSeguro", QStringLiteral("smDBGridVentas"),
+            "ORIGEN = 1 AND TIPO = 'FV' AND COBRADO = 0");
     }
     void windowStatementsRunOnTheirViews()
     {
@@ -285,8 +306,7 @@ private slots:
     {
         int lists = 0;
         for (const GridRow &g : std::as_const(m_grids)) {
-            if (!g.form.startsWith(QLatin1String("FBsc")))
-                continue;
+            if (!g.form.startsWith(QLatin1String("FBsc"))) continue;
             ++lists;
             QVERIFY2(g.group != 0, qPrintable(g.form));
             const auto r = db().exec(QStringLiteral("SELECT SUM(VISIBLE_BUSQUEDA), SUM(BUSQUEDA_RAPIDA) "
@@ -305,14 +325,15 @@ private slots:
         QVERIFY(!m_grids.isEmpty());
         for (const GridRow &g : std::as_const(m_grids)) {
             const QString name = g.form + QLatin1Char('.') + g.grid;
-            const QString q = QStringLiteral("SELECT IDCAMPO, CAMPO, TITULO, TIPO, VISIBLE, VISIBLE_GLOBAL, ANCHO, "
-                                             "IDTABLA FROM VGRIDS WHERE USUARIO = 1 AND GRID = ?");
+            const QString q =
+                QStringLiteral("SELECT IDCAMPO, CAMPO, TITULO, TIPO, VISIBLE, VISIBLE_GLOBAL, ANCHO, "
+                               "IDTABLA FROM VGRIDS WHERE USUARIO = 1 AND GRID = ?");
             db().exec(QStringLiteral("DELETE FROM USR_COLUMNS"));
             QVERIFY2(db().exec(q, {g.id}).rows.isEmpty(), qPrintable(name));
 
             creaColumnasUSR(g.table, 1);
-            const auto expected = db().exec(QStringLiteral("SELECT ID FROM CAMPOS WHERE VISIBLE = 1 AND IDTABLA = ?"),
-                                            {g.table});
+            const auto expected = db().exec(
+                QStringLiteral("SELECT ID FROM CAMPOS WHERE VISIBLE = 1 AND IDTABLA = ?"), {g.table});
             const auto got = db().exec(q, {g.id});
             QVERIFY2(got.rows.size() == expected.rows.size(), qPrintable(name));
             for (const auto &row : got.rows) {

@@ -6,8 +6,8 @@
 #include "grids/datasetmodel.h"
 #include "grids/tfaux_ventanas.h"
 #include "grids/ui/metagrid.h"
-#include "treasury/bancos.h"
 #include "testkit.h"
+#include "treasury/bancos.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -41,8 +41,8 @@ private slots:
         QTest::addColumn<QVector<int>>("widths");
         QTest::newRow("one column fills W") << 542 << QVector<int>{100} << QVector<int>{500};
         QTest::newRow("one column whatever its tag") << 342 << QVector<int>{7} << QVector<int>{300};
-        QTest::newRow("70/15/15, remainder to the last") << 543 << QVector<int>{70, 15, 15}
-                                                         << QVector<int>{350, 75, 76};
+        QTest::newRow("70/15/15, remainder to the last")
+            << 543 << QVector<int>{70, 15, 15} << QVector<int>{350, 75, 76};
         QTest::newRow("85/15") << 442 << QVector<int>{85, 15} << QVector<int>{340, 60};
         QTest::newRow("integer division") << 145 << QVector<int>{33, 33, 34} << QVector<int>{33, 33, 37};
         QTest::newRow("no columns") << 500 << QVector<int>{} << QVector<int>{};
@@ -62,8 +62,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QHeaderView *h = w.smDBGridUI->view()->horizontalHeader();
-        const int ancho = w.smDBGridUI->view()->viewport()->width() +
-                          w.smDBGridUI->view()->verticalHeader()->width() - 42;
+        const int ancho =
+            w.smDBGridUI->view()->viewport()->width() + w.smDBGridUI->view()->verticalHeader()->width() - 42;
         QCOMPARE(h->sectionSize(0), ancho * 70 / 100);
         QCOMPARE(h->sectionSize(1), ancho * 15 / 100);
         QCOMPARE(h->sectionSize(2), ancho - ancho * 70 / 100 - ancho * 15 / 100);
@@ -153,7 +153,8 @@ private slots:
         QTest::keyClick(e, Qt::Key_Return);
         QCoreApplication::processEvents();
         QCOMPARE(ds->field(QStringLiteral("CUENTA")).asString(), QStringLiteral("0049-1500-05-1234567890"));
-        QVERIFY(ds->field(QStringLiteral("IBAN")).asString().endsWith(QStringLiteral("00491500051234567890")));
+        QVERIFY(
+            ds->field(QStringLiteral("IBAN")).asString().endsWith(QStringLiteral("00491500051234567890")));
         QVERIFY(ibanValido(ds->field(QStringLiteral("IBAN")).asString()));
         ds->cancel();
         w.done(QDialog::Rejected);
@@ -174,7 +175,8 @@ private slots:
         QCOMPARE(ds->state(), DsState::Insert);
         QCOMPARE(ds->field(QStringLiteral("DIAS")).asInteger(), 30);
         QVERIFY(!m_fx.sink->shown.empty());
-        QVERIFY2(m_fx.sink->last().contains(buscaTraduccion(QStringLiteral("51"))), qPrintable(m_fx.sink->last()));
+        QVERIFY2(m_fx.sink->last().contains(buscaTraduccion(QStringLiteral("51"))),
+                 qPrintable(m_fx.sink->last()));
         QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM FPAGO")).toInt(), antes);
         // Letters in a number cell are refused at the cell, the row keeps its value.
         QVERIFY(!w.escribeCelda(ds->recNo(), columna(w, "DIAS"), QStringLiteral("treinta")));
@@ -204,7 +206,8 @@ private slots:
 
     void deletingAPaymentMethodAsksFirst()
     {
-        db().exec(QStringLiteral("INSERT INTO FPAGO (ID, DESCRIPCION, DIAS, RECIBO) VALUES (77, 'Pagaré', 0, 0)"));
+        db().exec(
+            QStringLiteral("INSERT INTO FPAGO (ID, DESCRIPCION, DIAS, RECIBO) VALUES (77, 'Pagaré', 0, 0)"));
         const int antes = db().scalar(QStringLiteral("SELECT COUNT(*) FROM FPAGO")).toInt();
         TFFormaPago w;
         w.show();
@@ -254,7 +257,8 @@ private slots:
         QVERIFY(t.ponColor(QColor(1, 2, 3)));
         t.btSelect->click();
         QCOMPARE(t.result(), int(QDialog::Accepted));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT COLOR FROM TIPO_INCIDENCIA WHERE ID = ?"), {id}).toInt(), 0x030201);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COLOR FROM TIPO_INCIDENCIA WHERE ID = ?"), {id}).toInt(),
+                 0x030201);
     }
 
     void withoutGridRowTheDesignedColumnsStay()
@@ -273,8 +277,9 @@ private slots:
 
     void everyMemberIsCreatedByName()
     {
-        for (const char *n : {"TFFamilia", "FSector", "TFFormaPago", "TFProvincias", "TFGrupo", "TFCuentas",
-                              "TFTipoGasto", "TFTipoIncidencia", "TFCat", "TFRecursos", "TFAgente", "TFEnviado"}) {
+        for (const char *n :
+             {"TFFamilia", "FSector", "TFFormaPago", "TFProvincias", "TFGrupo", "TFCuentas", "TFTipoGasto",
+              "TFTipoIncidencia", "TFCat", "TFRecursos", "TFAgente", "TFEnviado"}) {
             std::unique_ptr<TFAux> w(creaVentanaAux(QString::fromLatin1(n)));
             QVERIFY2(w, n);
             QVERIFY2(w->dataset(), n);

@@ -693,7 +693,8 @@ private slots:
     // A stored width narrower than the title is widened to show the whole title.
     void columnasMuestranSuTitulo()
     {
-        db().exec(QStringLiteral("UPDATE USR_COLUMNS SET ANCHO = 12 WHERE ID = 90002 AND USUARIO = ?"), {usuario()});
+        db().exec(QStringLiteral("UPDATE USR_COLUMNS SET ANCHO = 12 WHERE ID = 90002 AND USUARIO = ?"),
+                  {usuario()});
         MetaGrid grid;
         grid.setDataset(m_ds.get());
         QVERIFY(grid.cargaColumnas(QString::fromLatin1(kForm), true));
@@ -708,8 +709,10 @@ private slots:
         // A title translated after the layout widens its column as well.
         const int cif = columnaDeCampo(*grid.model(), QStringLiteral("CIF"));
         grid.model()->setHeaderData(cif, Qt::Horizontal, QStringLiteral("Número de identificación fiscal"));
-        QVERIFY(h->sectionSize(cif) > fm.horizontalAdvance(QStringLiteral("Número de identificación fiscal")));
-        db().exec(QStringLiteral("UPDATE USR_COLUMNS SET ANCHO = 220 WHERE ID = 90002 AND USUARIO = ?"), {usuario()});
+        QVERIFY(h->sectionSize(cif) >
+                fm.horizontalAdvance(QStringLiteral("Número de identificación fiscal")));
+        db().exec(QStringLiteral("UPDATE USR_COLUMNS SET ANCHO = 220 WHERE ID = 90002 AND USUARIO = ?"),
+                  {usuario()});
     }
 
     // ------------------------------------------------------------ spreadsheet

@@ -3,16 +3,16 @@
 // after the ones already gone, the incidents' all-or-nothing delete with their agenda
 // appointments, the invoice list's first order, and the incident rows' colours.
 #include "agenda/lib01_agenda.h"
+#include "agenda/tfbscincidencias.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
-#include "sales/tfbsc_ventas.h"
-#include "agenda/tfbscincidencias.h"
-#include "sales/tfbscpendientes.h"
 #include "grids/ui/metagrid.h"
 #include "grids/ui/pintacelda.h"
 #include "patients/lib01_clientes.h"
+#include "sales/tfbsc_ventas.h"
+#include "sales/tfbscpendientes.h"
 #include "shell/tfprincipal.h"
 #include "testkit.h"
 
@@ -36,12 +36,14 @@ class TestTFBscListas : public QObject
     int documento(const char *tipo, const QString &numdocu, int cobrado = 1)
     {
         const int id = m_fx.datos->nuevoId(QStringLiteral("VENTAS"));
-        db().exec(QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, TOTAL, COBRADO, "
-                                 "FACTURADO) VALUES (?, ?, 'A', ?, ?, CURRENT_DATE, 0, 10, ?, 0)"),
+        db().exec(QStringLiteral(
+                      "INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, TOTAL, COBRADO, "
+                      "FACTURADO) VALUES (?, ?, 'A', ?, ?, CURRENT_DATE, 0, 10, ?, 0)"),
                   {id, QLatin1String(tipo), id, numdocu, cobrado});
         for (int i = 0; i < 2; ++i)
-            db().exec(QStringLiteral("INSERT INTO LIN_VEN (ID, ORIGEN, ORDEN, DESCRIPCION) VALUES (?, ?, ?, 'x')"),
-                      {m_fx.datos->nuevoId(QStringLiteral("LIN_VEN")), id, i});
+            db().exec(
+                QStringLiteral("INSERT INTO LIN_VEN (ID, ORIGEN, ORDEN, DESCRIPCION) VALUES (?, ?, ?, 'x')"),
+                {m_fx.datos->nuevoId(QStringLiteral("LIN_VEN")), id, i});
         return id;
     }
     // An incident mirrored by an agenda appointment; returns the incident's ID.
@@ -52,10 +54,11 @@ class TestTFBscListas : public QObject
                                  "VALUES (?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, ?)"),
                   {ag, desc});
         const int id = m_fx.datos->nuevoId(QStringLiteral("SEGUIMIENTO"));
-        db().exec(QStringLiteral("INSERT INTO SEGUIMIENTO (ID, DESCRIPCION, F_CREACION, F_INICIO, F_FIN, IDAGENDA, "
-                                 "PASAR_AGENDA, GRUPO_ORIGEN, CATEGORIA) VALUES (?, ?, CURRENT_TIMESTAMP, "
-                                 "CURRENT_TIMESTAMP, ?, ?, 1, 100, ?)"),
-                  {id, desc, cerrada ? QVariant(QDateTime::currentDateTime()) : QVariant(), ag, categoria});
+        db().exec(
+            QStringLiteral("INSERT INTO SEGUIMIENTO (ID, DESCRIPCION, F_CREACION, F_INICIO, F_FIN, IDAGENDA, "
+                           "PASAR_AGENDA, GRUPO_ORIGEN, CATEGORIA) VALUES (?, ?, CURRENT_TIMESTAMP, "
+                           "CURRENT_TIMESTAMP, ?, ?, 1, 100, ?)"),
+            {id, desc, cerrada ? QVariant(QDateTime::currentDateTime()) : QVariant(), ag, categoria});
         return id;
     }
     // A database refusing to delete one row of a table, as another workstation's lock or a
@@ -105,8 +108,8 @@ private slots:
         QTest::addColumn<QString>("question");
         QTest::addColumn<QVector<int>>("gone");
         // The current row is invoice 0 in every case.
-        QTest::newRow("current row only") << QVector<int>{} << true << QStringLiteral("Borrar la factura?")
-                                          << QVector<int>{0};
+        QTest::newRow("current row only")
+            << QVector<int>{} << true << QStringLiteral("Borrar la factura?") << QVector<int>{0};
         QTest::newRow("one other row ticked: still the current one")
             << QVector<int>{2} << true << QStringLiteral("Borrar la factura?") << QVector<int>{0};
         QTest::newRow("two ticked: both, plural question")
@@ -120,20 +123,23 @@ private slots:
         QFETCH(bool, answer);
         QFETCH(QString, question);
         QFETCH(QVector<int>, gone);
-        const QVector<int> ids{documento("FV", QStringLiteral("A-00001")), documento("FV", QStringLiteral("A-00002")),
+        const QVector<int> ids{documento("FV", QStringLiteral("A-00001")),
+                               documento("FV", QStringLiteral("A-00002")),
                                documento("FV", QStringLiteral("A-00003"))};
         TFBscFacturasV w;
         muestra(w);
         QCOMPARE(w.ZBusca()->recordCount(), 3);
         w.ZBusca()->setRecNo(fila(w, ids[0]));
-        for (int i : ticked) w.modelo()->setSelected(fila(w, ids[i]), true);
+        for (int i : ticked)
+            w.modelo()->setSelected(fila(w, ids[i]), true);
         QVERIFY(w.alDel->isEnabled());
         m_fx.sink->confirmAnswers = {answer};
         w.alDel->trigger();
         QCOMPARE(m_fx.sink->texts().first(), question);
         for (int i = 0; i < 3; ++i) {
             const bool borrada = gone.contains(i);
-            QCOMPARE(cuenta(QStringLiteral("SELECT COUNT(*) FROM VENTAS WHERE ID = %1").arg(ids[i])), borrada ? 0 : 1);
+            QCOMPARE(cuenta(QStringLiteral("SELECT COUNT(*) FROM VENTAS WHERE ID = %1").arg(ids[i])),
+                     borrada ? 0 : 1);
             // A document goes with its lines.
             QCOMPARE(cuenta(QStringLiteral("SELECT COUNT(*) FROM LIN_VEN WHERE ORIGEN = %1").arg(ids[i])),
                      borrada ? 0 : 2);
@@ -145,12 +151,14 @@ private slots:
 
     void refusedInvoiceStopsTheRunAfterTheOnesGone()
     {
-        const QVector<int> ids{documento("FV", QStringLiteral("A-00001")), documento("FV", QStringLiteral("A-00002")),
+        const QVector<int> ids{documento("FV", QStringLiteral("A-00001")),
+                               documento("FV", QStringLiteral("A-00002")),
                                documento("FV", QStringLiteral("A-00003"))};
         rechazaBorrado("VENTAS", ids[1]);
         TFBscFacturasV w;
         muestra(w);
-        for (int id : ids) w.modelo()->setSelected(fila(w, id), true);
+        for (int id : ids)
+            w.modelo()->setSelected(fila(w, id), true);
         w.alDel->trigger();
         QVERIFY(m_fx.sink->texts().join(QLatin1Char('\n')).contains(QStringLiteral("No se pudo grabar")));
         QCOMPARE(cuenta(QStringLiteral("SELECT COUNT(*) FROM VENTAS WHERE ID = %1").arg(ids[0])), 0);
@@ -178,7 +186,8 @@ private slots:
 
     void invoiceListFirstShowAndActions()
     {
-        for (const char *n : {"A-00003", "A-00001", "B-00002"}) documento("FV", QLatin1String(n));
+        for (const char *n : {"A-00003", "A-00001", "B-00002"})
+            documento("FV", QLatin1String(n));
         TFBscFacturasV w;
         muestra(w);
         QCOMPARE(w.tipoDocumento(), QStringLiteral("FV"));
@@ -186,8 +195,10 @@ private slots:
         QVERIFY(c >= 0);
         QCOMPARE(w.modelo()->column(c).marca, SortMark::Ascending);
         QStringList orden;
-        for (int r = 0; r < 3; ++r) orden << w.modelo()->cellText(r, c);
-        QCOMPARE(orden, (QStringList{QStringLiteral("A-00001"), QStringLiteral("A-00003"), QStringLiteral("B-00002")}));
+        for (int r = 0; r < 3; ++r)
+            orden << w.modelo()->cellText(r, c);
+        QCOMPARE(orden, (QStringList{QStringLiteral("A-00001"), QStringLiteral("A-00003"),
+                                     QStringLiteral("B-00002")}));
         // No invoice window and no document copy in this build: their actions stay off.
         QVERIFY(!w.alNew->isEnabled() && !w.alEdit->isEnabled());
         QVERIFY(!w.btDup->isEnabled());
@@ -259,8 +270,9 @@ private slots:
         QCOMPARE(cuenta(QStringLiteral("SELECT COUNT(*) FROM SEGUIMIENTO")), quedan);
         QCOMPARE(cuenta(QStringLiteral("SELECT COUNT(*) FROM AGENDA")), quedan);
         // Nothing half-done: every kept incident still points at its appointment.
-        QCOMPARE(cuenta(QStringLiteral("SELECT COUNT(*) FROM SEGUIMIENTO S JOIN AGENDA A ON A.ID = S.IDAGENDA")),
-                 quedan);
+        QCOMPARE(
+            cuenta(QStringLiteral("SELECT COUNT(*) FROM SEGUIMIENTO S JOIN AGENDA A ON A.ID = S.IDAGENDA")),
+            quedan);
         QCOMPARE(m_fx.sink->texts().contains(QStringLiteral("No se pudo grabar")), refused);
         QCOMPARE(w.ZBusca()->recordCount(), quedan);
         QCOMPARE(w.modelo()->selectedCount(), 0);

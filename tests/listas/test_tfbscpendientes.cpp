@@ -2,8 +2,8 @@
 // page or the left row changes, the keys handed to the invoicing and the width rule.
 #include "data/tdatos.h"
 #include "grids/datasetmodel.h"
-#include "sales/tfbscpendientes.h"
 #include "grids/ui/metagrid.h"
+#include "sales/tfbscpendientes.h"
 #include "testkit.h"
 #include "tools/demodata.h"
 
@@ -20,7 +20,10 @@ class TestTFBscPendientes : public QObject
 
     Dataset *agen() { return m_fx.datos->ZAgen_Pend; }
     Dataset *cli() { return m_fx.datos->ZCli_Seg; }
-    QVariant campo(Dataset *ds, int row, const char *f) { return ds->valueAt(row, ds->fieldIndex(QLatin1String(f))); }
+    QVariant campo(Dataset *ds, int row, const char *f)
+    {
+        return ds->valueAt(row, ds->fieldIndex(QLatin1String(f)));
+    }
 
     // Every right row belongs to the left row (by the page's link) and has no invoice yet.
     void verificaDerecha(TFBscPendientes &w, const char *enlace)
@@ -49,12 +52,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(!w.paginaSeguros());
         QVERIFY(cli()->recordCount() > 0);
-        for (int r = 0; r < cli()->recordCount(); ++r) QCOMPARE(campo(cli(), r, "SEGURO").toInt(), 0);
+        for (int r = 0; r < cli()->recordCount(); ++r)
+            QCOMPARE(campo(cli(), r, "SEGURO").toInt(), 0);
         verificaDerecha(w, "FICHA");
         QVERIFY(!w.smDBGridUI->view()->isColumnHidden(7));
         QVERIFY(w.smDBGridUI->view()->isColumnHidden(8));
         double suma = 0;
-        for (int r = 0; r < agen()->recordCount(); ++r) suma += campo(agen(), r, "TOTAL").toDouble();
+        for (int r = 0; r < agen()->recordCount(); ++r)
+            suma += campo(agen(), r, "TOTAL").toDouble();
         QCOMPARE(w.smDBGridUI->model()->column(7).pieValor.toDouble(), suma);
 
         // Another patient on the left reloads the right list for them.
@@ -68,9 +73,10 @@ private slots:
         bool visto = false;
         for (int r = 0; r < cli()->recordCount() && !visto; ++r) {
             cli()->setRecNo(r);
-            const int todas = m_fx.datos->db()
-                                  .scalar(QStringLiteral("SELECT COUNT(*) FROM AGENDA WHERE FICHA = ?"), {w.idFicha()})
-                                  .toInt();
+            const int todas =
+                m_fx.datos->db()
+                    .scalar(QStringLiteral("SELECT COUNT(*) FROM AGENDA WHERE FICHA = ?"), {w.idFicha()})
+                    .toInt();
             visto = todas > agen()->recordCount();
         }
         QVERIFY(visto);
@@ -79,7 +85,8 @@ private slots:
         w.PageControl1->setCurrentWidget(w.pgSeguros);
         QVERIFY(w.paginaSeguros());
         QVERIFY(cli()->recordCount() > 0);
-        for (int r = 0; r < cli()->recordCount(); ++r) QCOMPARE(campo(cli(), r, "SEGURO").toInt(), 1);
+        for (int r = 0; r < cli()->recordCount(); ++r)
+            QCOMPARE(campo(cli(), r, "SEGURO").toInt(), 1);
         QCOMPARE(cli()->recNo(), 0);
         verificaDerecha(w, "ID_SEGURO");
         QVERIFY(w.smDBGridUI->view()->isColumnHidden(7));
@@ -120,7 +127,8 @@ private slots:
             claves = k;
         };
         // Find a patient with two or more pending appointments.
-        for (int r = 0; r < cli()->recordCount() && agen()->recordCount() < 2; ++r) cli()->setRecNo(r);
+        for (int r = 0; r < cli()->recordCount() && agen()->recordCount() < 2; ++r)
+            cli()->setRecNo(r);
         QVERIFY(agen()->recordCount() >= 2);
         DatasetModel *m = w.smDBGridUI->model();
         QVERIFY(!w.btFact->isEnabled());
@@ -128,8 +136,8 @@ private slots:
         m->setSelected(n - 1, true);
         m->setSelected(0, true);
         QVERIFY(w.btFact->isEnabled());
-        const QString esperado = campo(agen(), 0, "ID").toString() + QLatin1Char(',') +
-                                 campo(agen(), n - 1, "ID").toString();
+        const QString esperado =
+            campo(agen(), 0, "ID").toString() + QLatin1Char(',') + campo(agen(), n - 1, "ID").toString();
         QCOMPARE(w.selecGrid(), n == 2 ? QString() : esperado);
 
         w.btCheck->setChecked(true);

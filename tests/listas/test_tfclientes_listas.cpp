@@ -30,17 +30,19 @@ private slots:
         const int id = m_fx.datos->ZCli->field(QStringLiteral("ID")).asInteger();
         // Two appointments stored out of order, the later one first.
         for (const char *inicio : {"2026-03-02 16:45:00", "2026-03-02 09:30:00"})
-            db().exec(QStringLiteral("INSERT INTO AGENDA (ID, FICHA, F_INICIO, F_FIN, DESCRIPCION, CATEGORIA) "
-                                     "VALUES (?, ?, ?, ?, 'cita', 2)"),
-                      {m_fx.datos->nuevoId(QStringLiteral("AGENDA")), id, QLatin1String(inicio),
-                       QLatin1String(inicio)});
+            db().exec(
+                QStringLiteral("INSERT INTO AGENDA (ID, FICHA, F_INICIO, F_FIN, DESCRIPCION, CATEGORIA) "
+                               "VALUES (?, ?, ?, ?, 'cita', 2)"),
+                {m_fx.datos->nuevoId(QStringLiteral("AGENDA")), id, QLatin1String(inicio),
+                 QLatin1String(inicio)});
         int numero = 0;
         for (double total : {100.25, 50.5}) {
             ++numero; // a number is unique per kind and series
-            db().exec(QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, TOTAL, "
-                                     "BASEDES, COBRADO) VALUES (?, 'FV', 'A', ?, ?, CURRENT_DATE, ?, ?, ?, 0)"),
-                      {m_fx.datos->nuevoId(QStringLiteral("VENTAS")), numero, QStringLiteral("A-%1").arg(numero), id,
-                       total, total});
+            db().exec(
+                QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, TOTAL, "
+                               "BASEDES, COBRADO) VALUES (?, 'FV', 'A', ?, ?, CURRENT_DATE, ?, ?, ?, 0)"),
+                {m_fx.datos->nuevoId(QStringLiteral("VENTAS")), numero, QStringLiteral("A-%1").arg(numero),
+                 id, total, total});
         }
         QVERIFY(buscaCli(id));
 

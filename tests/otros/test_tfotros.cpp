@@ -4,6 +4,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
+#include "manejo.h"
 #include "patients/lib01_clientes.h"
 #include "patients/tfclientes.h"
 #include "purchasing/lib01_compras.h"
@@ -11,7 +12,6 @@
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/tfprincipal.h"
-#include "manejo.h"
 #include "testkit.h"
 
 #include <QApplication>
@@ -255,7 +255,8 @@ private slots:
     void cerrarSinCambiosNoPregunta()
     {
         const int id = contacto(QStringLiteral("Sin marcas"));
-        db().exec(QStringLiteral("UPDATE OTROS SET ES_OPORTUNIDAD = NULL, ES_CONTACTO = NULL WHERE ID = ?"), {id});
+        db().exec(QStringLiteral("UPDATE OTROS SET ES_OPORTUNIDAD = NULL, ES_CONTACTO = NULL WHERE ID = ?"),
+                  {id});
         QVERIFY(buscaOtros(id));
         QVERIFY(otros()->edit());
         TFOtros w;

@@ -7,6 +7,7 @@
 #include "grids/libengine_grids.h"
 #include "grids/tfaux.h"
 #include "grids/ui/metagrid.h"
+#include "manejo.h"
 #include "patients/lib01_clientes.h"
 #include "patients/tfclientes.h"
 #include "patients/tferpaciente.h"
@@ -15,7 +16,6 @@
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/dbrichedit.h"
-#include "manejo.h"
 #include "testkit.h"
 
 #include <QApplication>
@@ -46,7 +46,8 @@ class TestTFClientes : public QObject
     int contador() { return sql(QStringLiteral("SELECT HISTORIA FROM EMPRESA")).toInt(); }
     void ponContador(int n)
     {
-        fx.datos->db().exec(QStringLiteral("UPDATE EMPRESA SET HISTORIA = ?, DIGITOS = 5, PAIS = '724'"), {n});
+        fx.datos->db().exec(QStringLiteral("UPDATE EMPRESA SET HISTORIA = ?, DIGITOS = 5, PAIS = '724'"),
+                            {n});
         fx.datos->ZEmp->refresh();
         fx.datos->leeAjustes();
     }
@@ -86,7 +87,8 @@ private slots:
         nuevoCli();
         TFClientes w;
         w.show();
-        QVERIFY(!pestanaVisible(w, w.pgDoc) && !pestanaVisible(w, w.pgAgenda) && !pestanaVisible(w, w.pgVentas));
+        QVERIFY(!pestanaVisible(w, w.pgDoc) && !pestanaVisible(w, w.pgAgenda) &&
+                !pestanaVisible(w, w.pgVentas));
         QVERIFY(!w.DBCod->isReadOnly());
         QVERIFY(w.btOk->isVisible() && !w.btFin->isVisible());
         QCOMPARE(w.grupoOrigen(), 100);
@@ -99,7 +101,8 @@ private slots:
         QCOMPARE(cli()->state(), DsState::Browse);
         const int id = cli()->field(QStringLiteral("ID")).asInteger();
         const auto r = fx.datos->db().exec(
-            QStringLiteral("SELECT CODIGO, HISTORIA, NOMBRE, APE, NOM, SEGURO FROM CLIENTES WHERE ID = ?"), {id});
+            QStringLiteral("SELECT CODIGO, HISTORIA, NOMBRE, APE, NOM, SEGURO FROM CLIENTES WHERE ID = ?"),
+            {id});
         QCOMPARE(r.rows.size(), 1);
         QCOMPARE(dbText(r.rows[0][0]), QStringLiteral("00042"));
         QCOMPARE(dbText(r.rows[0][1]), QStringLiteral("0000043"));
@@ -261,7 +264,8 @@ private slots:
             fx.sink->confirmAnswers = {false};
             QTest::mouseClick(w.btOk, Qt::LeftButton);
             QCOMPARE(fx.sink->shown.size(), size_t(1));
-            QCOMPARE(fx.sink->last(), buscaTraduccion(5644).arg(nombre, codigo, QStringLiteral("17/05/1980")));
+            QCOMPARE(fx.sink->last(),
+                     buscaTraduccion(5644).arg(nombre, codigo, QStringLiteral("17/05/1980")));
             QCOMPARE(cli()->state(), DsState::Insert);
             QCOMPARE(cuantos(), 1);
             fx.sink->confirmAnswers = {true};
@@ -328,11 +332,13 @@ private slots:
         };
         const auto nombres = [](const QList<QWidget *> &ws) {
             QStringList n;
-            for (QWidget *x : ws) n << (x ? x->objectName() : QStringLiteral("-"));
+            for (QWidget *x : ws)
+                n << (x ? x->objectName() : QStringLiteral("-"));
             return n;
         };
         QWidget *grupo = w.DBDni->parentWidget();
-        for (QWidget *pagina : {grupo, static_cast<QWidget *>(w.pgDomicilio), static_cast<QWidget *>(w.pgMasDatos)}) {
+        for (QWidget *pagina :
+             {grupo, static_cast<QWidget *>(w.pgDomicilio), static_cast<QWidget *>(w.pgMasDatos)}) {
             if (pagina != grupo) w.Pag2->setCurrentWidget(pagina);
             const QList<QWidget *> esperado = visual(pagina);
             QVERIFY(esperado.size() >= 4);
@@ -341,8 +347,8 @@ private slots:
         // The address page as the receptionist reads it.
         w.Pag2->setCurrentWidget(w.pgDomicilio);
         QCOMPARE(nombres(recorrido(w.DBDomicilio, 9)),
-                 (QStringList{"DBDomicilio", "DBCdPostal", "DBPoblacion", "JvDBProvincia", "JvDBPais", "DBTelefonos",
-                              "DBMovil", "DBFax", "DBEmail"}));
+                 (QStringList{"DBDomicilio", "DBCdPostal", "DBPoblacion", "JvDBProvincia", "JvDBPais",
+                              "DBTelefonos", "DBMovil", "DBFax", "DBEmail"}));
         QTest::mouseClick(w.btNo, Qt::LeftButton);
     }
 
@@ -444,7 +450,8 @@ private slots:
         QTest::mouseClick(w.btEvo, Qt::LeftButton);
         QCOMPARE(fx.sink->texts(), QStringList{QStringLiteral("¿Guardar los cambios?")});
         QCOMPARE(w.notaActual(), QStringLiteral("EVOLUCION"));
-        const QString ante = dbText(sql(QStringLiteral("SELECT ANTECEDENTES FROM CLIENTES WHERE ID = ?"), {id}));
+        const QString ante =
+            dbText(sql(QStringLiteral("SELECT ANTECEDENTES FROM CLIENTES WHERE ID = ?"), {id}));
         QVERIFY2(ante.contains(QStringLiteral("asma")), qPrintable(ante));
 
         // Without an edit there is no question.
@@ -546,7 +553,8 @@ private slots:
         QCOMPARE(cli()->state(), DsState::Edit);
         QCOMPARE(cli()->field(campo).asInteger(), id);
         QTest::mouseClick(w.btOk, Qt::LeftButton);
-        QCOMPARE(sql(QStringLiteral("SELECT %1 FROM CLIENTES WHERE ID = ?").arg(campo), {paciente}).toInt(), id);
+        QCOMPARE(sql(QStringLiteral("SELECT %1 FROM CLIENTES WHERE ID = ?").arg(campo), {paciente}).toInt(),
+                 id);
     }
 
     void contadorDeHistorias_data()
@@ -595,10 +603,11 @@ private slots:
     {
         const int id = pacienteGuardado(QStringLiteral("VENTAS"));
         auto doc = [&](int n, const char *tipo, int cobrado, double total) {
-            fx.datos->db().exec(QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, "
-                                               "TOTAL, BASEDES, COBRADO) VALUES (?, ?, 'A', ?, ?, CURRENT_DATE, ?, ?, ?, ?)"),
-                                {fx.datos->nuevoId(QStringLiteral("VENTAS")), QLatin1String(tipo), n,
-                                 QStringLiteral("A-%1").arg(n), id, total, total, cobrado});
+            fx.datos->db().exec(
+                QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, "
+                               "TOTAL, BASEDES, COBRADO) VALUES (?, ?, 'A', ?, ?, CURRENT_DATE, ?, ?, ?, ?)"),
+                {fx.datos->nuevoId(QStringLiteral("VENTAS")), QLatin1String(tipo), n,
+                 QStringLiteral("A-%1").arg(n), id, total, total, cobrado});
         };
         doc(1, "FV", 0, 100);
         doc(2, "FV", 1, 50.5);

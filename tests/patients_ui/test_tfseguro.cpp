@@ -1,14 +1,14 @@
 // The insurer window offscreen over a fresh database, driven through its controls: the record,
 // its covered services with their prices, and the invoices billed to it.
-#include "manejo.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
-#include "purchasing/tfbuscar_compras.h"
 #include "grids/ui/metagrid.h"
+#include "manejo.h"
 #include "patients/lib01_clientes.h"
 #include "patients/tfseguro.h"
 #include "patients/ui/delegadopendiente.h"
+#include "purchasing/tfbuscar_compras.h"
 #include "shell/dbedit.h"
 #include "shell/tfprincipal.h"
 #include "testkit.h"

@@ -6,16 +6,16 @@
 #include "data/traduccion.h"
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
-#include "patients/tfbuscar_clientes.h"
-#include "purchasing/tfbuscar_compras.h"
-#include "sales/tfbuscar_factura.h"
 #include "grids/ui/marcafiltro.h"
 #include "grids/ui/metagrid.h"
+#include "manejo.h"
+#include "patients/tfbuscar_clientes.h"
 #include "patients/tfclientes.h"
+#include "purchasing/tfbuscar_compras.h"
+#include "sales/tfbuscar_factura.h"
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
 #include "shell/tfprincipal.h"
-#include "manejo.h"
 #include "testkit.h"
 
 #include <QAction>
@@ -74,14 +74,16 @@ class TestTFBuscar : public QObject
     }
     void articulo(const char *codigo, const char *descripcion, int servicio)
     {
-        db().exec(QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, PVP, IVA, TOTAL, SERVICIO, ACTIVO) "
-                                 "VALUES (?, ?, 10, 21, 12.1, ?, 1)"),
-                  {QLatin1String(codigo), QString::fromUtf8(descripcion), servicio});
+        db().exec(
+            QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, PVP, IVA, TOTAL, SERVICIO, ACTIVO) "
+                           "VALUES (?, ?, 10, 21, 12.1, ?, 1)"),
+            {QLatin1String(codigo), QString::fromUtf8(descripcion), servicio});
     }
     void factura(int id, const char *tipo, const char *serie, const QDate &fecha, int origen)
     {
-        db().exec(QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, NOMBRE, TOTAL) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, 'X', 100)"),
+        db().exec(QStringLiteral(
+                      "INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, NOMBRE, TOTAL) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, 'X', 100)"),
                   {id, QLatin1String(tipo), QLatin1String(serie), id,
                    QStringLiteral("%1-%2").arg(QLatin1String(serie)).arg(id), fecha, origen});
     }
@@ -106,8 +108,10 @@ private slots:
         articulo("FIS", "Fisioterapia", 1);
         articulo("GEL", "Gel frío", 0);
         articulo("MAS", "Masaje", 1);
-        db().exec(QStringLiteral("INSERT INTO SERV_CIA (ID, ID_FICHA, ARTICULO, TOTAL) VALUES (1, 201, 'CON', 30)"));
-        db().exec(QStringLiteral("INSERT INTO SERV_CIA (ID, ID_FICHA, ARTICULO, TOTAL) VALUES (2, 202, 'ECO', 40)"));
+        db().exec(QStringLiteral(
+            "INSERT INTO SERV_CIA (ID, ID_FICHA, ARTICULO, TOTAL) VALUES (1, 201, 'CON', 30)"));
+        db().exec(QStringLiteral(
+            "INSERT INTO SERV_CIA (ID, ID_FICHA, ARTICULO, TOTAL) VALUES (2, 202, 'ECO', 40)"));
         factura(1, "FV", "A", QDate(2026, 1, 10), 101);
         factura(2, "FV", "A", QDate(2026, 3, 5), 101);
         factura(3, "FV", "B", QDate(2026, 3, 6), 101);
@@ -147,8 +151,9 @@ private slots:
         w.show();
         QCOMPARE(w.windowTitle(), buscaTraduccion(QStringLiteral("100")));
         // Sorted by the first visible column, patients only.
-        QCOMPARE(columnaDe(w, "NOMBRE"), (QStringList{QStringLiteral("ALONSO, ANA"), QStringLiteral("BENITEZ, LUIS"),
-                                                      QStringLiteral("CASTRO, EVA"), QStringLiteral("O'BRIEN, SEAN")}));
+        QCOMPARE(columnaDe(w, "NOMBRE"),
+                 (QStringList{QStringLiteral("ALONSO, ANA"), QStringLiteral("BENITEZ, LUIS"),
+                              QStringLiteral("CASTRO, EVA"), QStringLiteral("O'BRIEN, SEAN")}));
         QCOMPARE(actual(w, "NOMBRE"), nombre);
         QVERIFY(w.btSelect->isEnabled());
         w.btSelect->click();
@@ -198,8 +203,9 @@ private slots:
         QCOMPARE(columnaDe(*p, "NOMBRE"), QStringList{QStringLiteral("CASTRO, EVA")});
         p->done(QDialog::Rejected);
         p->show(); // another caller, who sets nothing
-        QCOMPARE(columnaDe(*p, "NOMBRE"), (QStringList{QStringLiteral("ALONSO, ANA"), QStringLiteral("BENITEZ, LUIS"),
-                                                       QStringLiteral("CASTRO, EVA"), QStringLiteral("O'BRIEN, SEAN")}));
+        QCOMPARE(columnaDe(*p, "NOMBRE"),
+                 (QStringList{QStringLiteral("ALONSO, ANA"), QStringLiteral("BENITEZ, LUIS"),
+                              QStringLiteral("CASTRO, EVA"), QStringLiteral("O'BRIEN, SEAN")}));
         QCOMPARE(actual(*p, "NOMBRE"), QStringLiteral("ALONSO, ANA"));
         QVERIFY(p->condicion().isEmpty());
         p->done(QDialog::Rejected);
@@ -211,8 +217,9 @@ private slots:
         s->setCondicion(QStringLiteral("ID <> 101"));
         s->show();
         s->cbSeg->click();
-        QCOMPARE(columnaDe(*s, "NOMBRE"), (QStringList{QStringLiteral("ALONSO, ANA"), QStringLiteral("CASTRO, EVA"),
-                                                       QStringLiteral("O'BRIEN, SEAN")}));
+        QCOMPARE(columnaDe(*s, "NOMBRE"),
+                 (QStringList{QStringLiteral("ALONSO, ANA"), QStringLiteral("CASTRO, EVA"),
+                              QStringLiteral("O'BRIEN, SEAN")}));
         s->done(QDialog::Rejected);
         s->show();
         QVERIFY(s->cbCli->isChecked() && s->cbSeg->isChecked());
@@ -248,12 +255,13 @@ private slots:
         QTest::addColumn<bool>("seg");
         QTest::addColumn<QStringList>("nombres");
         QTest::newRow("both") << true << true
-                              << QStringList{QStringLiteral("ALONSO, ANA"), QStringLiteral("BENITEZ, LUIS"),
-                                             QStringLiteral("CASTRO, EVA"), QStringLiteral("MUTUA NORTE"),
+                              << QStringList{QStringLiteral("ALONSO, ANA"),   QStringLiteral("BENITEZ, LUIS"),
+                                             QStringLiteral("CASTRO, EVA"),   QStringLiteral("MUTUA NORTE"),
                                              QStringLiteral("O'BRIEN, SEAN"), QStringLiteral("SALUD SUR")};
         QTest::newRow("patients") << true << false
-                                  << QStringList{QStringLiteral("ALONSO, ANA"), QStringLiteral("BENITEZ, LUIS"),
-                                                 QStringLiteral("CASTRO, EVA"), QStringLiteral("O'BRIEN, SEAN")};
+                                  << QStringList{
+                                         QStringLiteral("ALONSO, ANA"), QStringLiteral("BENITEZ, LUIS"),
+                                         QStringLiteral("CASTRO, EVA"), QStringLiteral("O'BRIEN, SEAN")};
         QTest::newRow("insurers") << false << true
                                   << QStringList{QStringLiteral("MUTUA NORTE"), QStringLiteral("SALUD SUR")};
         QTest::newRow("neither") << false << false << QStringList{};
@@ -273,7 +281,9 @@ private slots:
         QVERIFY(w.smDBGridUI->model()->column(0).campo.isEmpty());
         QTableView *v = w.smDBGridUI->view();
         const QImage img = v->viewport()->grab().toImage();
-        auto pixel = [&](int row) { return QColor(img.pixel(v->visualRect(v->model()->index(row, 0)).center())); };
+        auto pixel = [&](int row) {
+            return QColor(img.pixel(v->visualRect(v->model()->index(row, 0)).center()));
+        };
         QCOMPARE(pixel(w.lista()->recNo()), QColor(Qt::red));
         QCOMPARE(pixel(0), QColor(Qt::blue));
 
@@ -347,9 +357,10 @@ private slots:
         QTest::addColumn<int>("origen");
         QTest::addColumn<int>("serie");
         QTest::addColumn<QStringList>("numeros");
-        QTest::newRow("all dates, any patient, series A") << 0 << 0 << 0
-                                                          << QStringList{QStringLiteral("A-1"), QStringLiteral("A-2"),
-                                                                         QStringLiteral("A-4"), QStringLiteral("A-7")};
+        QTest::newRow("all dates, any patient, series A")
+            << 0 << 0 << 0
+            << QStringList{QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("A-4"),
+                           QStringLiteral("A-7")};
         QTest::newRow("March, patient 101, A") << 6 << 101 << 0 << QStringList{QStringLiteral("A-2")};
         QTest::newRow("March, patient 101, A and B")
             << 6 << 101 << 2 << QStringList{QStringLiteral("A-2"), QStringLiteral("B-3")};
@@ -433,7 +444,6 @@ private slots:
             f->btOk->click();
             f->btFin->click();
             if (f->isVisible()) f->hide(); // a refused store must fail the checks, not hang
-
         });
         w.btAdd->trigger();
         QVERIFY(visto);
@@ -513,12 +523,13 @@ private slots:
     void labelsComeFromTheTextTable()
     {
         const QString carpeta = QStringLiteral(QUELMAR_INSTALL_DIR "/texts/");
-        const auto vuelve = qScopeGuard([&] { TextTable::instance().load(carpeta + QStringLiteral("textos_es.xml")); });
+        const auto vuelve =
+            qScopeGuard([&] { TextTable::instance().load(carpeta + QStringLiteral("textos_es.xml")); });
         QVERIFY(TextTable::instance().load(carpeta + QStringLiteral("textos_en.xml")));
         TFBuscarFactura w;
         w.show();
-        QCOMPARE((QStringList{w.btRefresh->text(), w.nbFirst->toolTip(), w.nbPrior->toolTip(), w.nbNext->toolTip(),
-                              w.nbLast->toolTip(), w.btBusca->text()}),
+        QCOMPARE((QStringList{w.btRefresh->text(), w.nbFirst->toolTip(), w.nbPrior->toolTip(),
+                              w.nbNext->toolTip(), w.nbLast->toolTip(), w.btBusca->text()}),
                  (QStringList{QStringLiteral("Refresh"), QStringLiteral("First"), QStringLiteral("Previous"),
                               QStringLiteral("Next"), QStringLiteral("Last"), QStringLiteral("Find")}));
         w.done(QDialog::Rejected);

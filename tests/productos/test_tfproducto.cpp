@@ -4,12 +4,12 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
+#include "manejo.h"
 #include "purchasing/lib01_compras.h"
 #include "purchasing/tfproducto.h"
 #include "shell/dbcheckbox.h"
 #include "shell/dbedit.h"
 #include "shell/dblookupcombo.h"
-#include "manejo.h"
 #include "testkit.h"
 
 #include <QApplication>

@@ -35,7 +35,8 @@ class TestCompras : public QObject
     // Moves a counter the installation seeds; a counter it lacks fails here, not later.
     void contador(const QString &nombre, int valor)
     {
-        const auto r = db().exec(QStringLiteral("UPDATE CONTADORES SET VALOR = ? WHERE NOMBRE = ?"), {valor, nombre});
+        const auto r =
+            db().exec(QStringLiteral("UPDATE CONTADORES SET VALOR = ? WHERE NOMBRE = ?"), {valor, nombre});
         QVERIFY2(r.affected == 1, qPrintable(nombre));
     }
 
@@ -90,8 +91,8 @@ private slots:
         // The discount reduces the taxable total and the withholding, not the VAT of a group;
         // the extra charge is not discounted.
         QTest::newRow("discount on the bases only")
-            << QList<double>{100, 0, 0, 0} << rates << 15.0 << 10.0 << 5.0 << 0.0 << QList<double>{21, 0, 0, 0}
-            << 95.0 << 14.25 << 101.75;
+            << QList<double>{100, 0, 0, 0} << rates << 15.0 << 10.0 << 5.0 << 0.0
+            << QList<double>{21, 0, 0, 0} << 95.0 << 14.25 << 101.75;
         QTest::newRow("discount rate taken to four decimals")
             << QList<double>{300, 0, 0, 0} << QList<double>{0, 0, 0, 0} << 0.0 << 33.33333 << 0.0 << 0.0
             << QList<double>{0, 0, 0, 0} << 200.0001 << 0.0 << 200.0;
@@ -206,7 +207,8 @@ private slots:
         QCOMPARE(txt(m_datos->ZArticulos, "DESCRIPCION"), QStringLiteral("Limpieza dental"));
 
         // The price is a money value: four decimals.
-        db().exec(QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, TOTAL) VALUES ('FINO', 'x', 12.345678)"));
+        db().exec(QStringLiteral(
+            "INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, TOTAL) VALUES ('FINO', 'x', 12.345678)"));
         QCOMPARE(buscaProductoPrecio(QStringLiteral("FINO")), 12.3457);
 
         QCOMPARE(buscaProductoPrecio(QStringLiteral("NADA")), 0.0);
@@ -222,9 +224,11 @@ private slots:
     void comillasEnLosCodigos()
     {
         abre();
-        db().exec(QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, TOTAL) VALUES (?, 'Gasa', 3)"),
-                  {QStringLiteral("O'NEIL")});
-        db().exec(QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, TOTAL) VALUES ('OTRO', 'y', 4)"));
+        db().exec(
+            QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, TOTAL) VALUES (?, 'Gasa', 3)"),
+            {QStringLiteral("O'NEIL")});
+        db().exec(
+            QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, TOTAL) VALUES ('OTRO', 'y', 4)"));
 
         QVERIFY(buscaArticulo(QStringLiteral("O'NEIL")));
         QCOMPARE(txt(m_datos->ZArticulos, "ARTICULO"), QStringLiteral("O'NEIL"));
@@ -232,7 +236,8 @@ private slots:
         QCOMPARE(buscaProductoPrecio(QStringLiteral("O'NEIL")), 3.0);
         QVERIFY(existeArticulo(QStringLiteral("O'NEIL")));
 
-        for (const QString &trap : {QStringLiteral("X' OR '1'='1"), QStringLiteral("'"), QStringLiteral("O''NEIL")}) {
+        for (const QString &trap :
+             {QStringLiteral("X' OR '1'='1"), QStringLiteral("'"), QStringLiteral("O''NEIL")}) {
             QVERIFY2(!buscaArticulo(trap), qPrintable(trap));
             QVERIFY2(!buscaProducto(trap), qPrintable(trap));
             QCOMPARE(buscaProductoPrecio(trap), 0.0);
@@ -278,7 +283,8 @@ private slots:
         // No reference: refused with the rule's own message, nothing lost.
         m_sink->clear();
         QVERIFY(!z->post());
-        QCOMPARE(m_sink->texts(), QStringList{buscaTraduccion(QStringLiteral("43")) + buscaTraduccion(QStringLiteral("272"))});
+        QCOMPARE(m_sink->texts(),
+                 QStringList{buscaTraduccion(QStringLiteral("43")) + buscaTraduccion(QStringLiteral("272"))});
         QCOMPARE(z->state(), DsState::Insert);
         QCOMPARE(num(z, "TOTAL"), 148.5);
         QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM GASTOS")).toInt(), 0);
@@ -298,7 +304,8 @@ private slots:
         QCOMPARE(num(z, "IMPIVA2"), 1.0);
         QCOMPARE(num(z, "TOTAL"), 158.0);
         QVERIFY(z->post());
-        QCOMPARE(db().scalar(QStringLiteral("SELECT TOTAL FROM GASTOS WHERE ID = ?"), {id}).toDouble(), 158.0);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT TOTAL FROM GASTOS WHERE ID = ?"), {id}).toDouble(),
+                 158.0);
         QVERIFY(!buscaGasto(id + 1));
     }
 

@@ -441,7 +441,10 @@ private slots:
         m_sink->confirmAnswers = {true};
         QTest::keyClick(boton, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(cli()->recNo(), 1);
-        QCOMPARE(m_datos->db().scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE APE = 'tres bis'")).toInt(), 1);
+        QCOMPARE(m_datos->db()
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE APE = 'tres bis'"))
+                     .toInt(),
+                 1);
         QTest::keyClick(boton, Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(cli()->recNo(), 0);
         QCOMPARE(ape->text(), QStringLiteral("UNO"));
@@ -617,7 +620,8 @@ private slots:
         QCOMPARE(hist->text(), QStringLiteral("0000123"));
 
         // Letters in a number: a message naming the text, the text stays, the value does not change.
-        TextTable::instance().insert(QStringLiteral("5601"), QStringLiteral("'%1' no es un número válido para %2"));
+        TextTable::instance().insert(QStringLiteral("5601"),
+                                     QStringLiteral("'%1' no es un número válido para %2"));
         m_sink->clear();
         teclea(dto, QStringLiteral("doce"));
         QTest::keyClick(dto, Qt::Key_Return);

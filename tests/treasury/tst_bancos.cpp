@@ -144,7 +144,6 @@ void TstBancos::clasesDeCaracter()
     QVERIFY(!EsNumerico(QLatin1Char('a')) && !EsNumerico(QChar(0x0663))); // Arabic-Indic three
 }
 
-
 void TstBancos::idFiscal_data()
 {
     QTest::addColumn<QString>("texto");

@@ -22,12 +22,12 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 

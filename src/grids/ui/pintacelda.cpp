@@ -23,11 +23,11 @@ void pintaCategoria(QPainter *p, const QStyleOptionViewItem &opt, const QVariant
 
 void pintaImagen(QPainter *p, const QStyleOptionViewItem &opt, const QString &imagen)
 {
-    p->fillRect(opt.rect, opt.state & QStyle::State_Selected       ? opt.palette.highlight()
+    p->fillRect(opt.rect, opt.state & QStyle::State_Selected           ? opt.palette.highlight()
                           : opt.backgroundBrush.style() != Qt::NoBrush ? opt.backgroundBrush
                                                                        : opt.palette.base());
     const int lado = qMin(16, opt.rect.height() - 2);
     const QPixmap pm = TFPrincipal::imagen(imagen).pixmap(lado, lado);
-    p->drawPixmap(opt.rect.left() + (opt.rect.width() - lado) / 2, opt.rect.top() + (opt.rect.height() - lado) / 2,
-                  pm);
+    p->drawPixmap(opt.rect.left() + (opt.rect.width() - lado) / 2,
+                  opt.rect.top() + (opt.rect.height() - lado) / 2, pm);
 }

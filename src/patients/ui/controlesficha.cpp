@@ -1,11 +1,11 @@
 #include "controlesficha.h"
 
-#include "data/dataset.h"
 #include "data/database.h"
+#include "data/dataset.h"
 #include "data/mensajes.h"
 #include "data/reglas.h"
-#include "data/traduccion.h"
 #include "data/tdatos.h"
+#include "data/traduccion.h"
 #include "grids/datasetmodel.h"
 #include "grids/tfaux.h"
 #include "grids/ui/metagrid.h"
@@ -32,8 +32,8 @@ DBEdit *campo(Dataset *registro, QWidget *parent, const char *name, const char *
     return e;
 }
 
-DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const char *columna, Dataset *tabla,
-                     int ancho)
+DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const char *columna,
+                     Dataset *tabla, int ancho)
 {
     auto *c = new DBLookupCombo(parent);
     c->setObjectName(QLatin1String(name));
@@ -87,7 +87,8 @@ void paginaDomicilio(Dataset *registro, QWidget *pagina, const ControlesDomicili
     *c.movil = campo(registro, pagina, "DBMovil", "MOVIL");
     *c.provincia = lista(registro, pagina, "JvDBProvincia", "PROVINCIA", d->ZProvincia);
     *c.pais = lista(registro, pagina, "JvDBPais", "PAIS", d->ZPais);
-    *c.botonEmail = boton(pagina, "SpeedButton1", QStringLiteral("61"), TFPrincipal::imagen(QStringLiteral("imgMail")));
+    *c.botonEmail =
+        boton(pagina, "SpeedButton1", QStringLiteral("61"), TFPrincipal::imagen(QStringLiteral("imgMail")));
     (*c.botonEmail)->setEnabled(false);
 
     auto *ga = new QGridLayout(pagina);
@@ -131,8 +132,8 @@ void paginaDomicilio(Dataset *registro, QWidget *pagina, const ControlesDomicili
 QGridLayout *paginaPago(Dataset *registro, QWidget *pagina, const ControlesPago &c)
 {
     *c.formaPago = lista(registro, pagina, "JvDBFPago", "FORMAPAGO", Datos()->ZFPago);
-    *c.botonFormaPago = boton(pagina, "btFPago", QStringLiteral("65"), QIcon::fromTheme(QStringLiteral("document-open")),
-                              QStringLiteral("…"));
+    *c.botonFormaPago = boton(pagina, "btFPago", QStringLiteral("65"),
+                              QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("…"));
     *c.banco = campo(registro, pagina, "DBBanco", "BANCO");
     *c.descuento = campo(registro, pagina, "DBDescuento", "DESCUENTO");
     (*c.descuento)->setValidator(new Longitud(6, *c.descuento));

@@ -25,8 +25,8 @@ DBEdit *campo(Dataset *registro, QWidget *parent, const char *name, const char *
 
 /// A look-up combo on a column of the record listing a reference table by DESCRIPCION, with
 /// the "none" text when empty.
-DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const char *columna, Dataset *tabla,
-                     int ancho = 160);
+DBLookupCombo *lista(Dataset *registro, QWidget *parent, const char *name, const char *columna,
+                     Dataset *tabla, int ancho = 160);
 
 /// The new button of a record window: the general page comes to the front, nuevo prepares the
 /// record, the focus goes to foco. A database failure is shown and the focus stays where it was.
