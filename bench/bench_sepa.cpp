@@ -1,5 +1,6 @@
-// Direct-debit file of a 10 000-debit remittance, against the floor of writing the same number of
-// 601-byte records with a plain QFile.
+// Direct-debit file of a 10 000-debit remittance, flat and XML, against the floor of writing the
+// same number of 601-byte records with a plain QFile.
+#include "treasury/remesa_xml.h"
 #include "treasury/tnormasepa.h"
 
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@ int main()
     }
 
     RemesaDatos d;
-    d.empresa = {QStringLiteral("B12345678"),
+    d.empresa = {QStringLiteral("B12345674"),
                  QStringLiteral("CLÍNICA QUELMAR S.L."),
                  QStringLiteral("Calle Mayor, 1"),
                  QStringLiteral("28013"),
@@ -44,6 +45,36 @@ int main()
         return 1;
     }
 
+    // The same debits as XML, with the patients' addresses the flat file leaves out.
+    RemesaDatosXml x;
+    x.empresa = d.empresa;
+    x.remesa = d.remesa;
+    x.idRemesa = 1;
+    x.facturas.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        RemesaFacturaXml f;
+        f.factura = d.facturas.at(i);
+        f.direccion = {QStringLiteral("Calle Ñuño Peña, %1").arg(i % 200 + 1),
+                       QStringLiteral("2º B"),
+                       QStringLiteral("28013"),
+                       QStringLiteral("Madrid"),
+                       QStringLiteral("Madrid"),
+                       QStringLiteral("ES")};
+        f.fechaAlta = QDate(2013, 1, 1).addDays(i % 365);
+        f.cobradaAntes = i % 3 != 0;
+        x.facturas.append(f);
+    }
+    t.restart();
+    const SepaXmlOrden ordenXml =
+        construyeOrdenSepaXml(x, QStringLiteral("Factura"), QLocale(QLocale::Spanish, QLocale::Spain),
+                              QDateTime::currentDateTime());
+    const SepaResultado rx = escribeFicheroSepaXml(ordenXml, dir.filePath(QStringLiteral("remesa.xml")));
+    const qint64 msXml = t.elapsed();
+    if (!rx.ok || rx.numAdeudos != n || rx.totalCentimos != r.totalCentimos) {
+        std::fprintf(stderr, "XML writing failed: %s\n", qPrintable(rx.mensajes.join(QLatin1Char('\n'))));
+        return 1;
+    }
+
     t.restart();
     {
         QFile f(dir.filePath(QStringLiteral("plano.txt")));
@@ -56,6 +87,8 @@ int main()
 
     std::printf("sepa_%d_ms %lld\n", n, static_cast<long long>(ms));
     std::printf("plain_qfile_%d_lines_ms %lld\n", n + 5, static_cast<long long>(suelo));
-    std::printf("goal_ms 1000 %s\n", ms <= 1000 ? "met" : "missed");
+    std::printf("sepa_xml_%d_ms %lld\n", n, static_cast<long long>(msXml));
+    std::printf("goal_ms 1000 flat %s, xml %s\n", ms <= 1000 ? "met" : "missed",
+                msXml <= 1000 ? "met" : "missed");
     return 0;
 }

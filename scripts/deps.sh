@@ -13,7 +13,9 @@ pkgs=(
   qt6-translations-l10n
 )
 if [ "$what" = test ]; then
-  pkgs+=(python3-aiosmtpd python3-openpyxl poppler-utils sane-utils xvfb xauth clang-format)
+  # libhbci4j-core-java ships the ISO 20022 schemas the direct-debit XML is validated against.
+  pkgs+=(python3-aiosmtpd python3-openpyxl poppler-utils sane-utils xvfb xauth clang-format
+    libxml2-utils libhbci4j-core-java)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

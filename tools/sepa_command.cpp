@@ -14,10 +14,12 @@ namespace {
 
 int uso(const QString &motivo)
 {
-    std::fprintf(stderr,
-                 "quelmar-admin: %s\n\n"
-                 "usage: quelmar-admin sepa <file | host:file> --remesa <id> --out <file>\n",
-                 qPrintable(motivo));
+    std::fprintf(
+        stderr,
+        "quelmar-admin: %s\n\n"
+        "usage: quelmar-admin sepa <file | host:file> --remesa <id> --out <file> [--format flat|xml]\n"
+        "  --format xml writes the ISO 20022 message (pain.008.001.08) instead of the flat file\n",
+        qPrintable(motivo));
     return 2;
 }
 
@@ -34,14 +36,19 @@ QString euros(qint64 centimos)
 
 int sepaCommand(const QStringList &args)
 {
-    QString baseDatos, salida;
+    QString baseDatos, salida, formato;
     int remesa = 0;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
-        if (a == QLatin1String("--remesa") || a == QLatin1String("--out")) {
+        if (a == QLatin1String("--remesa") || a == QLatin1String("--out") || a == QLatin1String("--format")) {
             if (i + 1 >= args.size()) return uso(QStringLiteral("%1 needs a value").arg(a));
             const QString v = args.at(++i);
-            if (a == QLatin1String("--out")) {
+            if (a == QLatin1String("--format")) {
+                if (!formato.isEmpty()) return uso(QStringLiteral("--format given twice"));
+                if (v != QLatin1String("flat") && v != QLatin1String("xml"))
+                    return uso(QStringLiteral("--format is flat or xml"));
+                formato = v;
+            } else if (a == QLatin1String("--out")) {
                 if (!salida.isEmpty()) return uso(QStringLiteral("--out given twice"));
                 if (v.trimmed().isEmpty()) return uso(QStringLiteral("--out needs a file name"));
                 salida = v;
@@ -84,7 +91,8 @@ int sepaCommand(const QStringList &args)
                      datos.textTableError().isEmpty() ? "" : ": ", qPrintable(datos.textTableError()));
 
     const QString fichero = QFileInfo(salida).absoluteFilePath();
-    const SepaResultado r = generaFicheroRemesa(remesa, {}, fichero);
+    const SepaResultado r = generaFicheroRemesa(
+        remesa, {}, fichero, formato == QLatin1String("xml") ? FormatoRemesa::Xml : FormatoRemesa::Plano);
     datos.cerrar();
     if (!r.ok) {
         if (r.idTexto == QLatin1String("439"))

@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 
+/// The two layouts of the direct-debit file: the Spanish banks' flat file (the default) and the
+/// ISO 20022 XML message.
+enum class FormatoRemesa { Plano, Xml };
+
 /// Writes the direct-debit file of remittance `idRemesa` to `fichero`, reading the settings, the
 /// remittance with its account's IBAN and its invoices through the data module's connection.
 ///
@@ -18,4 +22,9 @@
 /// accounts that are no valid IBAN) in one box before writing, and the writer's own messages.
 /// `error` holds why nothing was written when the routine itself stopped. The file only appears
 /// under its name when complete; telling the user where it went (text 613) is the caller's part.
-SepaResultado generaFicheroRemesa(int idRemesa, const QList<int> &ordenFacturas, const QString &fichero);
+///
+/// An id of the list whose invoice belongs to another remittance stops the routine with a message
+/// naming it (the grid is out of date). `FormatoRemesa::Xml` writes pain.008.001.08 instead of
+/// the flat file (remesa_xml.h); it refuses, writing nothing, what the flat file would only mark.
+SepaResultado generaFicheroRemesa(int idRemesa, const QList<int> &ordenFacturas, const QString &fichero,
+                                  FormatoRemesa formato = FormatoRemesa::Plano);
