@@ -9,6 +9,7 @@
 #include "data/traduccion.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -199,6 +200,26 @@ Lectura lee(Database &db, int idRemesa, const QList<int> &orden, bool conDatosXm
 }
 
 } // namespace
+
+QStringList filtrosFicheroRemesa()
+{
+    return {buscaTraduccion(QStringLiteral("6225")), buscaTraduccion(QStringLiteral("6226"))};
+}
+
+FormatoRemesa formatoFicheroRemesa(const QString &filtroElegido, QString &fichero)
+{
+    const QStringList filtros = filtrosFicheroRemesa();
+    const QFileInfo info(fichero);
+    FormatoRemesa formato = FormatoRemesa::Plano;
+    if (filtroElegido == filtros.at(1))
+        formato = FormatoRemesa::Xml;
+    else if (filtroElegido != filtros.at(0) &&
+             info.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
+        formato = FormatoRemesa::Xml;
+    if (!fichero.trimmed().isEmpty() && info.suffix().isEmpty())
+        fichero += formato == FormatoRemesa::Xml ? QStringLiteral(".xml") : QStringLiteral(".txt");
+    return formato;
+}
 
 SepaResultado generaFicheroRemesa(int idRemesa, const QList<int> &ordenFacturas, const QString &fichero,
                                   FormatoRemesa formato)

@@ -4,10 +4,20 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 /// The two layouts of the direct-debit file: the Spanish banks' flat file (the default) and the
 /// ISO 20022 XML message.
 enum class FormatoRemesa { Plano, Xml };
+
+/// Filters the save dialog of the remittance offers, the flat file first as the default (texts
+/// 6225 and 6226).
+QStringList filtrosFicheroRemesa();
+
+/// The format the user chose in the save dialog: the filter picked, or with no filter known the
+/// name's extension (".xml" means XML); the flat file otherwise. `fichero` comes back with the
+/// chosen format's extension when the user typed none.
+FormatoRemesa formatoFicheroRemesa(const QString &filtroElegido, QString &fichero);
 
 /// Writes the direct-debit file of remittance `idRemesa` to `fichero`, reading the settings, the
 /// remittance with its account's IBAN and its invoices through the data module's connection.

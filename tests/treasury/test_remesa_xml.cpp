@@ -231,6 +231,7 @@ private slots:
     void entradasRechazadas_data();
     void entradasRechazadas();
     void textoEIdentificadores();
+    void formatoDelDialogo();
     void comandoAdmin();
 };
 
@@ -530,6 +531,32 @@ void TestRemesaXml::textoEIdentificadores()
                  .isEmpty());
     QVERIFY(!compruebaAcreedorSepa(QStringLiteral("B12345674"), QStringLiteral("ES"), QStringLiteral("0a0"))
                  .isEmpty());
+}
+
+void TestRemesaXml::formatoDelDialogo()
+{
+    const QStringList filtros = filtrosFicheroRemesa();
+    QCOMPARE(filtros.size(), 2);
+    QVERIFY(filtros.at(0).contains(QStringLiteral("*.txt")) &&
+            filtros.at(1).contains(QStringLiteral("*.xml")));
+    const struct
+    {
+        QString filtro, fichero, queda;
+        FormatoRemesa formato;
+    } casos[] = {
+        {filtros.at(0), "/tmp/marzo", "/tmp/marzo.txt", FormatoRemesa::Plano},
+        {filtros.at(1), "/tmp/marzo", "/tmp/marzo.xml", FormatoRemesa::Xml},
+        // The filter decides over a typed extension; with none known the extension does.
+        {filtros.at(0), "/tmp/marzo.xml", "/tmp/marzo.xml", FormatoRemesa::Plano},
+        {QString(), "/tmp/marzo.XML", "/tmp/marzo.XML", FormatoRemesa::Xml},
+        {QString(), "/tmp/marzo.dat", "/tmp/marzo.dat", FormatoRemesa::Plano},
+        {QString(), "", "", FormatoRemesa::Plano},
+    };
+    for (const auto &caso : casos) {
+        QString fichero = caso.fichero;
+        QCOMPARE(formatoFicheroRemesa(caso.filtro, fichero), caso.formato);
+        QCOMPARE(fichero, caso.queda);
+    }
 }
 
 void TestRemesaXml::comandoAdmin()
