@@ -86,8 +86,8 @@ void buscaAjenas(Database &db, int idRemesa, const QList<int> &orden, const QSet
         if (r.rows.isEmpty()) continue;
         const QString numero = dbText(r.rows.first().at(0));
         ajenas << buscaTraduccion(QStringLiteral("6200"))
-                      .arg(numero.isEmpty() ? QString::number(id) : numero)
-                      .arg(r.rows.first().at(1).toInt());
+                      .arg(numero.isEmpty() ? QString::number(id) : numero,
+                           QString::number(r.rows.first().at(1).toInt()));
     }
 }
 

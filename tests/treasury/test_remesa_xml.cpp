@@ -230,6 +230,7 @@ private slots:
     void esquemaPublicado();
     void entradasRechazadas_data();
     void entradasRechazadas();
+    void bloquesPorFechaYSecuencia();
     void textoEIdentificadores();
     void formatoDelDialogo();
     void comandoAdmin();
@@ -492,6 +493,79 @@ void TestRemesaXml::entradasRechazadas()
     QVERIFY(previo.open(QIODevice::ReadOnly));
     QCOMPARE(previo.readAll(), QByteArray("anterior"));
     QCOMPARE(restos(c.dir.path()), QStringList{QStringLiteral("remesa.xml")});
+}
+
+void TestRemesaXml::bloquesPorFechaYSecuencia()
+{
+    // The writer on its own: debits of two collection dates and three sequence types, given out
+    // of order, and a debtor with a second street line only.
+    SepaXmlOrden o;
+    o.idMensaje = QStringLiteral("PRE20260101000000000B12345674");
+    o.creacion = QDateTime(QDate(2026, 1, 1), QTime(9, 0));
+    o.presentador = o.acreedor = QStringLiteral("Clínica");
+    o.direccionAcreedor = {QString(), QString(),           QString(), QStringLiteral("Madrid"),
+                           QString(), QStringLiteral("ES")};
+    o.ibanAcreedor = QStringLiteral("ES91 2100 0418 4502 0005 1332");
+    o.cif = QStringLiteral("B12345674");
+    o.pais = QStringLiteral("ES");
+    const struct
+    {
+        const char *secuencia;
+        QDate cobro;
+        double importe;
+    } debitos[] = {
+        {"RCUR", QDate(2026, 2, 1), 1.05},  {"FRST", QDate(2026, 2, 1), 2.10},
+        {"OOFF", QDate(2026, 1, 15), 0.01}, {"RCUR", QDate(2026, 1, 15), 3.00},
+        {"RCUR", QDate(2026, 2, 1), 0.07},
+    };
+    int n = 0;
+    for (const auto &d : debitos) {
+        SepaXmlAdeudo a;
+        a.factura = QStringLiteral("A-%1").arg(++n);
+        a.endToEnd = QStringLiteral("E2E-%1").arg(n);
+        a.mandato = QStringLiteral("M-%1").arg(n);
+        a.fechaFirma = QDate(2025, 6, 1);
+        a.secuencia = QString::fromLatin1(d.secuencia);
+        a.fechaCobro = d.cobro;
+        a.importe = d.importe;
+        a.nombre = QStringLiteral("Deudor %1").arg(n);
+        a.direccion = {QString(), QStringLiteral("Apartado 7"), QString(), QStringLiteral("Toledo"),
+                       QString(), QStringLiteral("ES")};
+        a.iban = QStringLiteral("ES7921000813610123456789");
+        a.concepto = QStringLiteral("Factura %1").arg(n);
+        o.adeudos.append(a);
+    }
+    QTemporaryDir dir;
+    ScriptedSink sink;
+    const QString f = dir.filePath(QStringLiteral("bloques.xml"));
+    const SepaResultado r = escribeFicheroSepaXml(o, f);
+    QVERIFY2(r.ok, qPrintable(r.mensajes.join('|')));
+    QCOMPARE(r.totalCentimos, qint64(623));
+    QString error;
+    const QDomDocument doc = leeXml(f, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QDomElement inicio = hijo(doc.documentElement(), QStringLiteral("CstmrDrctDbtInitn"));
+    QCOMPARE(textoDe(inicio, QStringLiteral("GrpHdr/CtrlSum")), QStringLiteral("6.23"));
+    QStringList bloques;
+    for (const QDomElement &b : hijos(inicio, QStringLiteral("PmtInf"))) {
+        QStringList facturas;
+        for (const QDomElement &t : hijos(b, QStringLiteral("DrctDbtTxInf"))) {
+            facturas << textoDe(t, QStringLiteral("PmtId/EndToEndId")).mid(4);
+            // A street line alone goes as an address line beside town and country.
+            QCOMPARE(textoDe(t, QStringLiteral("Dbtr/PstlAdr/AdrLine")), QStringLiteral("Apartado 7"));
+            QVERIFY(hijo(t, QStringLiteral("Dbtr/PstlAdr/StrtNm")).isNull());
+            // No BIC given: the agent is named as not provided.
+            QCOMPARE(textoDe(t, QStringLiteral("DbtrAgt/FinInstnId/Othr/Id")), QStringLiteral("NOTPROVIDED"));
+        }
+        bloques << textoDe(b, QStringLiteral("ReqdColltnDt")) + QLatin1Char(' ') +
+                       textoDe(b, QStringLiteral("PmtTpInf/SeqTp")) + QLatin1Char(' ') +
+                       textoDe(b, QStringLiteral("NbOfTxs")) + QLatin1Char(' ') +
+                       textoDe(b, QStringLiteral("CtrlSum")) + QLatin1Char(' ') + facturas.join(',');
+    }
+    QCOMPARE(bloques, (QStringList{QStringLiteral("2026-01-15 RCUR 1 3.00 4"),
+                                   QStringLiteral("2026-01-15 OOFF 1 0.01 3"),
+                                   QStringLiteral("2026-02-01 FRST 1 2.10 2"),
+                                   QStringLiteral("2026-02-01 RCUR 2 1.12 1,5")}));
 }
 
 void TestRemesaXml::textoEIdentificadores()
