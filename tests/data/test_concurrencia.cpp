@@ -42,26 +42,18 @@ class TestConcurrencia : public QObject
 private slots:
     void initTestCase()
     {
-        const QString dir = QStringLiteral("/var/lib/firebird/3.0/data");
-        QVERIFY2(QFileInfo(dir).isDir(), "the Firebird server is not installed (scripts/deps.sh test)");
-        m_loc.host = QStringLiteral("localhost");
-        m_loc.path =
-            dir + QStringLiteral("/qconc_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
         try {
-            createEmptyDatabase(m_loc, QStringLiteral("SYSDBA"), QString());
+            m_loc = makeServerTestDatabase(QStringLiteral("qconc"));
             Database db(QStringLiteral("setup"));
             db.open(m_loc);
-            runInstallScripts(db, installDir() + QStringLiteral("/sql"));
             db.exec(QStringLiteral(
                 "INSERT INTO CLIENTES (ID, APE, NOMBRE, EMAIL, TELEFONOS, ACTIVO, SEGURO, PAIS) "
                 "VALUES (900001, 'GARCIA', 'GARCIA, ANA', 'ana@example.org', '600000000', 1, 0, '724')"));
             db.exec(QStringLiteral(
                 "CREATE TABLE PRUEBA_NUM (ID INTEGER NOT NULL PRIMARY KEY, IMPORTE NUMERIC(9,2), "
                 "CANTIDAD INTEGER, CODIGO CHAR(6), NOTA BLOB SUB_TYPE TEXT)"));
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(
-                QStringLiteral("no Firebird server on loopback (scripts/firebird-server.sh start): ") +
-                e.message()));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
         }
         m_paciente = 900001;
     }
