@@ -1156,7 +1156,7 @@ void Documento::pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, co
         p.setClipRect(caja, Qt::IntersectClip);
         p.setFont(fuenteDe(m_plantilla, o, dpi));
         p.setPen(o.color);
-        const double margen = 0.8;
+        const double margen = 1.5;
         p.drawText(caja.adjusted(margen, 0, -margen, 0), banderasTexto(o), t);
         p.restore();
         break;

@@ -179,13 +179,14 @@ def documento(nombre, src, titulo, clase):
         p.obj("qr", 0, 9, 22, 22,
               "[frxDBEmp.\"CIF\"]|" + F("NUMDOCU") + "|" + F("FECHA", "dd-MM-yyyy") + "|" + F("TOTAL", "0.00"))
         p.t(24, 10, 70, 12, "[6018]", tam=6.5, color=GRIS)
-    p.t(0, 33, 94, 9, "(*) [6004]", tam=7, cursiva=1, visible="[Base4]", autoalto=1)
+    izq = 33 if clase != "presupuesto" else 9
+    p.t(0, izq, 94, 9, "(*) [6004]", tam=7, cursiva=1, visible="[Base4]", autoalto=1)
     if clase == "proforma":
-        p.t(0, 42, 94, 5, "[6010]", tam=8, negrita=1, color="#9c2f2f")
+        p.t(0, izq + 9, 94, 5, "[6010]", tam=8, negrita=1, color="#9c2f2f")
     if clase == "presupuesto":
-        p.t(0, 42, 94, 5, "[6019]", tam=8, cursiva=1)
-    p.t(0, 49, 94, 4.5, "[69]", tam=8, negrita=1, color=GRIS, visible=F("OBSERVACIONES"))
-    p.t(0, 53.5, 94, 5, F("OBSERVACIONES"), tam=8, autoalto=1, visible=F("OBSERVACIONES"))
+        p.t(0, izq + 9, 94, 5, "[6019]", tam=8, cursiva=1)
+    p.t(0, izq + 16, 94, 4.5, "[69]", tam=8, negrita=1, color=GRIS, visible=F("OBSERVACIONES"))
+    p.t(0, izq + 20.5, 94, 5, F("OBSERVACIONES"), tam=8, autoalto=1, visible=F("OBSERVACIONES"))
     bandas.append(p)
     bandas.append(pie_documento(W))
     return plantilla(nombre, bandas)
@@ -275,14 +276,14 @@ def catalogo():
         ("[52]", "DOMICILIO", 55, "", D), ("[53]", "POBLACION", 35, "", D), ("[58]", "TELEFONOS", 26, "", D),
         ("[60]", "MOVIL", 22, "", D), ("[61]", "EMAIL", 35, "", D)], apaisado=True)
     d["lfv1"] = listado("lfv1", "[371]", "frxDBLisFac", [
-        ("[43]", "NUMDOCU", 24, "", D), ("[108]", "FECHA", 20, "dd/MM/yyyy", D), ("[51]", "NOMBRE", 70, "", D),
-        ("[50]", "CIF", 24, "", D), ("[65]", "FORMAPAGO", 38, "", D), ("[88]", "BASEDES", 24, "money", R),
-        ("[116]", "IMPIVA", 20, "money", R), ("[117]", "IMPIRPF", 21, "money", R),
-        ("[298]", "TOTAL", 24, "money", R)], apaisado=True, totales=("BASEDES", "IMPIVA", "IMPIRPF", "TOTAL"))
+        ("[43]", "NUMDOCU", 24, "", D), ("[108]", "FECHA", 20, "dd/MM/yyyy", D), ("[51]", "NOMBRE", 68, "", D),
+        ("[50]", "CIF", 24, "", D), ("[65]", "FORMAPAGO", 34, "", D), ("[45]", "BASEDES", 26, "money", R),
+        ("[116]", "IMPIVA", 24, "money", R), ("[6027]", "IMPIRPF", 24, "money", R),
+        ("[298]", "TOTAL", 26, "money", R)], apaisado=True, totales=("BASEDES", "IMPIVA", "IMPIRPF", "TOTAL"))
     d["lpv1"] = listado("lpv1", "[382]", "frxDBLisPres", [
-        ("[43]", "NUMDOCU", 24, "", D), ("[108]", "FECHA", 20, "dd/MM/yyyy", D), ("[51]", "NOMBRE", 76, "", D),
-        ("[50]", "CIF", 24, "", D), ("[88]", "BASEDES", 24, "money", R), ("[116]", "IMPIVA", 20, "money", R),
-        ("[298]", "TOTAL", 24, "money", R)], totales=("BASEDES", "IMPIVA", "TOTAL"), apaisado=True)
+        ("[43]", "NUMDOCU", 24, "", D), ("[108]", "FECHA", 20, "dd/MM/yyyy", D), ("[51]", "NOMBRE", 100, "", D),
+        ("[50]", "CIF", 26, "", D), ("[45]", "BASEDES", 32, "money", R), ("[116]", "IMPIVA", 32, "money", R),
+        ("[298]", "TOTAL", 36, "money", R)], totales=("BASEDES", "IMPIVA", "TOTAL"), apaisado=True)
     d["lp1"] = listado("lp1", "[326]", "frxDBProv", [
         ("[101]", "CODIGO", 16, "", D), ("[51]", "NOMBRE", 62, "", D), ("[50]", "CIF", 22, "", D),
         ("[249]", "CONTACTO", 40, "", D), ("[53]", "POBLACION", 40, "", D), ("[58]", "TELEFONOS", 28, "", D),
@@ -291,17 +292,17 @@ def catalogo():
         ("[51]", "NOMBRE", 70, "", D), ("[6022]", "NOM_GRUPO", 30, "", D), ("[50]", "CIF", 22, "", D),
         ("[53]", "POBLACION", 40, "", D), ("[58]", "TELEFONOS", 28, "", D), ("[60]", "MOVIL", 24, "", D),
         ("[61]", "EMAIL", 59, "", D)], apaisado=True)
-    art = [("[288]", "ARTICULO", 24, "", D), ("[70]", "DESCRIPCION", 82, "", D), ("[116]", "IVA", 14, ",0.##", R),
-           ("[375]", "PVP", 22, "money", R), ("[298]", "TOTAL", 22, "money", R)]
-    d["la1"] = listado("la1", "[365]", "frxDBArt", art + [("[295]", "FAMILIA", 22, "", D)])
-    d["la2"] = listado("la2", "[366]", "frxDBArt", art + [("[295]", "FAMILIA", 22, "", D)],
+    art = [("[288]", "ARTICULO", 22, "", D), ("[70]", "DESCRIPCION", 68, "", D), ("[116]", "IVA", 12, ",0.##", R),
+           ("[375]", "PVP", 20, "money", R), ("[298]", "TOTAL", 20, "money", R), ("", "", 4, "", D)]
+    d["la1"] = listado("la1", "[365]", "frxDBArt", art + [("[295]", "FAMILIA", 40, "", D)])
+    d["la2"] = listado("la2", "[366]", "frxDBArt", art + [("[295]", "FAMILIA", 40, "", D)],
                        grupo=("PROVEEDOR", "[297]"))
-    d["la3"] = listado("la3", "[367]", "frxDBArt", art + [("[297]", "PROVEEDOR", 22, "", D)],
+    d["la3"] = listado("la3", "[367]", "frxDBArt", art + [("[297]", "PROVEEDOR", 40, "", D)],
                        grupo=("FAMILIA", "[295]"))
     d["lg1"] = listado("lg1", "[386]", "frxDBGastos", [
-        ("[43]", "NUMDOCU", 26, "", D), ("[108]", "FECHA", 20, "dd/MM/yyyy", D), ("[297]", "NOMBRE", 66, "", D),
-        ("[50]", "CIF", 24, "", D), ("[6022]", "TIPO_GASTO", 35, "", D), ("[88]", "BASEDES", 24, "money", R),
-        ("[116]", "IMPIVA", 20, "money", R), ("[117]", "IMPIRPF", 22, "money", R),
+        ("[43]", "NUMDOCU", 26, "", D), ("[108]", "FECHA", 20, "dd/MM/yyyy", D), ("[297]", "NOMBRE", 62, "", D),
+        ("[50]", "CIF", 24, "", D), ("[6022]", "TIPO_GASTO", 35, "", D), ("[45]", "BASEDES", 26, "money", R),
+        ("[116]", "IMPIVA", 24, "money", R), ("[6027]", "IMPIRPF", 24, "money", R),
         ("[298]", "TOTAL", 24, "money", R)], apaisado=True, totales=("BASEDES", "IMPIVA", "IMPIRPF", "TOTAL"))
     d["ag1"] = listado("ag1", "[388]", "frxDBAgenda", [
         ("[108]", "INICIO", 30, "dd/MM/yyyy hh:mm", D), ("[391]", "FIN", 14, "hh:mm", D),

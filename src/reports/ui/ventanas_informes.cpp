@@ -1,0 +1,37 @@
+#include "ventanas_informes.h"
+
+#include "grids/tfbusqueda.h"
+#include "reports/informes.h"
+#include "reports/tfpreview.h"
+#include "shell/tffechas.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+void instalaVentanasInformes(TInformes *informes)
+{
+    informes->muestra = [](std::shared_ptr<informe::Documento> doc, bool imprimir, const QString &titulo) {
+        auto *w = new TFPreview(doc, titulo, QApplication::activeWindow());
+        if (!imprimir) {
+            w->show();
+            return;
+        }
+        // Printing straight away: the print dialog, with the preview's printer set up for the
+        // template's paper; nothing shows when it is cancelled.
+        w->imprime();
+        w->close();
+    };
+    TFBusqueda::imprimeInformeLista = [informes](const InformeDeLista &i, bool imprimir) {
+        if (i.grupo == 700) {
+            TFFechas f(QApplication::activeWindow());
+            f.pTareas->setVisible(i.vista.compare(QLatin1String("VTAREAS"), Qt::CaseInsensitive) == 0);
+            if (f.exec() != QDialog::Accepted) return;
+            informes->imprimeAgenda(i.plantilla, i.vista, imprimir, f.preset(), f.desde(), f.hasta(),
+                                    f.activos());
+            return;
+        }
+        informes->imprimeInforme(i.plantilla, i.claves, imprimir, i.grupo, i.where, i.orderBy, i.vista);
+    };
+}
