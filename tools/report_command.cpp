@@ -18,10 +18,10 @@ int uso(const QString &motivo)
                  "quelmar-admin: %s\n\n"
                  "usage: quelmar-admin report <file | host:file> --template NAME --out FILE.pdf\n"
                  "         [--keys 1,2,...] [--where CONDITION] [--order COLUMNS] [--group N] [--view VIEW]\n"
-                 "         [--year Y --months 1,2,... --kind 1-5] [--reports DIR]\n"
+                 "         [--kind 1-5 --year Y --months 1,2,...] [--reports DIR]\n"
                  "  The group, order and view come from the report catalogue when the template is in it.\n"
                  "  --where is a condition on the group's view, for groups 500, 550, 600 and 900.\n"
-                 "  --year/--months/--kind select the treasury and tax reports (lIG1, l347, limp1).\n"
+                 "  --kind/--year/--months select a treasury or tax report (no --template needed).\n"
                  "  --reports reads templates from DIR (default: the installation's reports).\n",
                  qPrintable(motivo));
     return 2;
@@ -74,7 +74,7 @@ int reportCommand(const QStringList &args)
         }
     }
     if (baseDatos.isEmpty()) return uso(QStringLiteral("name the database"));
-    if (plantilla.isEmpty()) return uso(QStringLiteral("name the template with --template NAME"));
+    if (plantilla.isEmpty() && !tipo) return uso(QStringLiteral("name the template with --template NAME"));
     if (salida.isEmpty()) return uso(QStringLiteral("name the output file with --out FILE.pdf"));
     if (tipo && (!anio || meses.isEmpty())) return uso(QStringLiteral("--kind needs --year and --months"));
 
@@ -94,18 +94,21 @@ int reportCommand(const QStringList &args)
     }
     TInformes informes(&datos, QString());
     informes.ponCarpetaInformes(carpeta.isEmpty() ? installDir() + QStringLiteral("/reports") : carpeta);
-    const QString archivo = informes.archivoPlantilla(plantilla);
-    if (!QFileInfo::exists(archivo)) {
-        std::fprintf(stderr, "quelmar-admin: the template file %s does not exist\n", qPrintable(archivo));
-        return 1;
-    }
     QElapsedTimer reloj;
     reloj.start();
     try {
         if (tipo) {
-            if (informes.seleccionaTesoreria(anio, meses, tipo).isEmpty())
+            // The kind names its template.
+            plantilla = informes.seleccionaTesoreria(anio, meses, tipo);
+            if (plantilla.isEmpty())
                 return uso(QStringLiteral("--kind must be 1 to 5 and --months a list of month numbers"));
-        } else {
+        }
+        const QString archivo = informes.archivoPlantilla(plantilla);
+        if (!QFileInfo::exists(archivo)) {
+            std::fprintf(stderr, "quelmar-admin: the template file %s does not exist\n", qPrintable(archivo));
+            return 1;
+        }
+        if (!tipo) {
             // The catalogue row, looked up with the name bound as a value.
             const auto cat = datos.db().exec(
                 QStringLiteral("SELECT GRUPO, ORDER_BY, TABLA FROM INFORMES WHERE INFORME = ?"), {plantilla});
