@@ -236,6 +236,12 @@ std::shared_ptr<Documento> TInformes::prepara(const QString &plantilla, ErrorPla
     const QString archivo = archivoPlantilla(plantilla);
     Plantilla p;
     if (!cargaPlantilla(archivo, p, error)) return nullptr;
+    return preparaPlantilla(p, archivo, error);
+}
+
+std::shared_ptr<Documento> TInformes::preparaPlantilla(const Plantilla &p, const QString &archivo,
+                                                       ErrorPlantilla &error)
+{
     if (m_datos->ZEmp->isOpen())
         m_datos->ZEmp->refresh();
     else

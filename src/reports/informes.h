@@ -68,6 +68,9 @@ public:
     QString seleccionaTesoreria(int anio, const QString &meses, int tipo);
     /// Loads a template by name and lays it out over the sources as they are.
     std::shared_ptr<informe::Documento> prepara(const QString &plantilla, informe::ErrorPlantilla &error);
+    /// Lays out a template held in memory (the designer's preview) over the sources as they are.
+    std::shared_ptr<informe::Documento> preparaPlantilla(const informe::Plantilla &p, const QString &archivo,
+                                                         informe::ErrorPlantilla &error);
     /// Template of the settings for a document kind and series.
     QString plantillaDocumento(const QString &tipo, const QString &serie, bool paraPdf) const;
     /// Source name -> query, for the designer's field tree.

@@ -2,6 +2,7 @@
 
 #include "grids/tfbusqueda.h"
 #include "reports/informes.h"
+#include "reports/tfdisenador.h"
 #include "reports/tfpreview.h"
 #include "shell/tffechas.h"
 
@@ -22,6 +23,13 @@ void instalaVentanasInformes(TInformes *informes)
         // template's paper; nothing shows when it is cancelled.
         w->imprime();
         w->close();
+    };
+    informes->disena = [informes](const QString &archivo) {
+        TFDisenador d(archivo, informes, QApplication::activeWindow());
+        d.exec();
+    };
+    TFBusqueda::disenaInformeLista = [informes](const InformeDeLista &i) {
+        informes->disenaInforme(i.plantilla, i.vista, i.grupo);
     };
     TFBusqueda::imprimeInformeLista = [informes](const InformeDeLista &i, bool imprimir) {
         if (i.grupo == 700) {
