@@ -699,6 +699,7 @@ private:
         out.textos.resize(banda.objetos.size());
         out.altos.resize(banda.objetos.size());
         out.ys.resize(banda.objetos.size());
+        out.recorta.fill(0, banda.objetos.size());
         for (int i = 0; i < banda.objetos.size(); ++i) {
             const Objeto &o = banda.objetos[i];
             const ObjetoC &oc = bc.objetos[i];
@@ -715,6 +716,7 @@ private:
                     out.textos[i].chop(1);
                 if (o.autoAlto && !out.textos[i].isEmpty())
                     alto = std::max(alto, mideTexto(o, out.textos[i]));
+                out.recorta[i] = !out.textos[i].isEmpty() && desborda(o, out.textos[i], alto);
                 break;
             case TipoObjeto::Html:
                 out.textos[i] = evaluaHtml(oc.texto);
@@ -821,6 +823,24 @@ private:
         return clave;
     }
 
+    /// Whether a text runs out of its box, so painting must clip it. Short texts are told by
+    /// their length alone; the rest are measured.
+    bool desborda(const Objeto &o, const QString &t, double alto)
+    {
+        auto it = metricas.find(&o);
+        if (it == metricas.end())
+            it = metricas.insert(&o, QFontMetricsF(fuenteDe(m.pl, o, 72), dispositivoPuntos()));
+        const QFontMetricsF &fm = *it;
+        const double w = o.ancho * kPt - 3.0;
+        const bool unaLinea = !t.contains(QLatin1Char('\n'));
+        if (unaLinea && t.size() * fm.averageCharWidth() * 1.6 <= w) return fm.height() > alto + 0.5;
+        if (unaLinea && fm.horizontalAdvance(t) <= w) return fm.height() > alto + 0.5;
+        const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), banderasTexto(o), t);
+        return r.height() > alto + 0.5 || (!o.ajuste && r.width() > w);
+    }
+
+    QHash<const Objeto *, QFontMetricsF> metricas;
+
     double mideTexto(const Objeto &o, const QString &t)
     {
         const QFont f = fuenteDe(m.pl, o, 72);
@@ -851,6 +871,7 @@ private:
         for (int b : pies) {
             Documento::Colocado c;
             if (!instancia(b, c)) continue;
+            c.cortada = c.alto > abajo - yp;
             c.alto = std::min(c.alto, abajo - yp);
             c.y = yp;
             yp += c.alto;
@@ -888,6 +909,7 @@ private:
     {
         Documento::Colocado c;
         if (!instancia(b, c)) return;
+        c.cortada = c.alto > limite - y;
         c.alto = std::min(c.alto, limite - y);
         if (c.alto <= 0) return;
         c.y = y;
@@ -907,6 +929,7 @@ private:
             if (!instancia(b, c)) return;
         }
         // A band taller than the whole page is cut at the page's end.
+        c.cortada = c.alto > limite - y;
         c.alto = std::min(c.alto, limite - y);
         c.y = y;
         y += c.alto;
@@ -1139,7 +1162,7 @@ QSizeF Documento::tamPagina() const
 }
 
 void Documento::pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, const QString &texto,
-                            int pagina) const
+                            int pagina, bool recorta) const
 {
     const double dpi = p.device()->logicalDpiY();
     if (o.fondo.isValid()) p.fillRect(caja, o.fondo);
@@ -1152,13 +1175,22 @@ void Documento::pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, co
             t.replace(kMarcaPagina, QString::number(pg.numero));
             t.replace(kMarcaPaginas, QString::number(pg.de));
         }
-        p.save();
-        p.setClipRect(caja, Qt::IntersectClip);
-        p.setFont(fuenteDe(m_plantilla, o, dpi));
+        if (m_dpiFuentes != dpi) {
+            m_fuentes.clear();
+            m_dpiFuentes = dpi;
+        }
+        auto f = m_fuentes.find(&o);
+        if (f == m_fuentes.end()) f = m_fuentes.insert(&o, fuenteDe(m_plantilla, o, dpi));
+        // Clipping costs the PDF a path per text: only texts that overflow get one.
+        if (recorta) {
+            p.save();
+            p.setClipRect(caja, Qt::IntersectClip);
+        }
+        p.setFont(*f);
         p.setPen(o.color);
         const double margen = 1.5;
         p.drawText(caja.adjusted(margen, 0, -margen, 0), banderasTexto(o), t);
-        p.restore();
+        if (recorta) p.restore();
         break;
     }
     case TipoObjeto::Html: {
@@ -1244,16 +1276,18 @@ void Documento::pinta(QPainter &p, int pagina) const
         const Banda &b = m_plantilla.bandas[c.banda];
         const QRectF caja(izq, c.y, ancho, c.alto);
         if (b.fondo.isValid()) p.fillRect(caja, b.fondo);
-        p.save();
-        // Nothing a band holds is drawn over the next one.
-        p.setClipRect(caja.adjusted(-1, 0, 1, 0));
+        // Nothing a band cut at the page's end holds is drawn below it.
+        if (c.cortada) {
+            p.save();
+            p.setClipRect(caja.adjusted(-1, 0, 1, 0));
+        }
         for (int i = 0; i < b.objetos.size(); ++i) {
             if (c.altos[i] < 0) continue;
             const Objeto &o = b.objetos[i];
             const QRectF oc(izq + o.x * kPt, c.y + c.ys[i], o.ancho * kPt, c.altos[i]);
-            pintaObjeto(p, o, oc, c.textos[i], pagina);
+            pintaObjeto(p, o, oc, c.textos[i], pagina, c.recorta.value(i) != 0);
         }
-        p.restore();
+        if (c.cortada) p.restore();
     }
     p.restore();
 }

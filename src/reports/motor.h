@@ -7,6 +7,7 @@
 // so "page N of M" knows M.
 #include "plantilla.h"
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QStringList>
@@ -78,8 +79,10 @@ public:
         int banda = 0;
         double y = 0, alto = 0; ///< points from the page's top
         QVector<QString> textos;
-        QVector<float> altos; ///< per object: height in points (grown by auto height); <0 hidden
-        QVector<float> ys;    ///< per object: top in points within the band (moved by shrinking)
+        QVector<float> altos;  ///< per object: height in points (grown by auto height); <0 hidden
+        QVector<float> ys;     ///< per object: top in points within the band (moved by shrinking)
+        QVector<char> recorta; ///< per object: its text overflows its box and is clipped
+        bool cortada = false;  ///< the band was cut at the page's end
     };
     struct Pagina
     {
@@ -110,8 +113,10 @@ private:
     QString m_dir;
     QVector<Pagina> m_paginas;
     QHash<QString, QImage> m_imagenes;
-    void pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, const QString &texto,
-                     int pagina) const;
+    mutable QHash<const Objeto *, QFont> m_fuentes; ///< fonts for the device resolution m_dpiFuentes
+    mutable double m_dpiFuentes = 0;
+    void pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, const QString &texto, int pagina,
+                     bool recorta) const;
 };
 
 /// Lays a template out over its sources.
