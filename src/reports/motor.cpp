@@ -123,7 +123,8 @@ QString formatea(const QVariant &v, const QString &fmtIn, int decimalesMoneda)
         if (esCero(v)) return QString();
         fmt = fmt.mid(1);
     }
-    if (fmt.isEmpty() || v.isNull()) return textoPorDefecto(v);
+    // "html" marks a value that is markup already (rich-text columns in a rich-text object).
+    if (fmt.isEmpty() || v.isNull() || fmt == QLatin1String("html")) return textoPorDefecto(v);
     if (fmt == QLatin1String("money")) {
         QString m = QStringLiteral(",0");
         if (decimalesMoneda > 0) m += QLatin1Char('.') + QString(decimalesMoneda, QLatin1Char('0'));
@@ -796,7 +797,7 @@ private:
             Compilado uno;
             uno.partes.append(p);
             const QString v = evalua(uno, false);
-            out += p.tipo == Parte::Literal
+            out += p.tipo == Parte::Literal || p.formato == QLatin1String("html")
                        ? v
                        : v.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
         }

@@ -5,7 +5,8 @@
 // holds its objects. Measures are millimetres from the band's top left corner. Texts carry
 // expressions in square brackets: [frxDBFac."TOTAL"], [SUM(frxDBFac."TOTAL")], [Page],
 // [Pages], [Line] or a variable name; a '|' inside the brackets adds a format
-// ([frxDBFac."FECHA"|dd/MM/yyyy], [frxDBFac."TOTAL"|money], [frxDBFac."IVA"|,0.## %]).
+// ([frxDBFac."FECHA"|dd/MM/yyyy], [frxDBFac."TOTAL"|money], [frxDBFac."IVA"|,0.## %]); in rich
+// text, values are escaped unless the format is "html" (a column that holds markup).
 #include <QColor>
 #include <QMarginsF>
 #include <QSizeF>

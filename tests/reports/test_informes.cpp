@@ -142,6 +142,7 @@ private slots:
     void gruposPaginasYAjuste();
     void idaYVuelta();
     void entradasMalas();
+    void textoEnriquecido();
 };
 
 void TstInformes::facturaContraCalculo()
@@ -411,6 +412,32 @@ void TstInformes::entradasMalas()
         QVERIFY(g.open(QIODevice::ReadOnly));
         QCOMPARE(g.readAll(), k.xml);
     }
+}
+
+void TstInformes::textoEnriquecido()
+{
+    // A value is text inside rich text unless its column holds markup.
+    Tabla t;
+    t.columnas = {QStringLiteral("NOTA"), QStringLiteral("CUERPO")};
+    t.filasDatos.append({QStringLiteral("<i>a & b</i>"), QStringLiteral("<p>Estimado <b>paciente</b></p>")});
+    const Plantilla p = leeTexto(R"(<?xml version="1.0"?>
+<informe version="1">
+ <banda tipo="maestro" alto="30" fuente="t">
+  <html x="0" y="0" ancho="150" alto="10">Nota: [t."NOTA"]</html>
+  <html x="0" y="12" ancho="150" alto="10" autoalto="1">[t."CUERPO"|html]</html>
+ </banda>
+</informe>)");
+    Motor m(p, QStringLiteral("prueba.xml"));
+    m.ponFuente(QStringLiteral("t"), &t);
+    ErrorPlantilla e;
+    const auto doc = m.prepara(e);
+    QVERIFY2(doc, qPrintable(e.texto()));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("h.pdf"));
+    QVERIFY(doc->exportaPdf(pdf));
+    const QString texto = textoPdf(pdf);
+    QVERIFY2(texto.contains(QStringLiteral("Nota: <i>a & b</i>")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Estimado paciente")), qPrintable(texto));
 }
 
 QTEST_MAIN(TstInformes)

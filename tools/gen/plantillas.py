@@ -66,12 +66,13 @@ def membrete(ancho, titulo):
     return b
 
 
-def pie_documento(ancho):
+def pie_documento(ancho, paginas=True):
     b = Banda("pie_pagina", 17)
     b.linea(0, 1, ancho, color=GRIS, borde=0.2)
     b.t(0, 2, ancho - 34, 3.5, "[inscription]", tam=6.5, color=GRIS)
     b.t(0, 5.5, ancho - 34, 11, "[lopd]", tam=5.8, color=GRIS, alinea="justificado")
-    b.t(ancho - 32, 2, 32, 4, "[385] [Page] [6002] [Pages]", tam=8, alinea="derecha")
+    if paginas:
+        b.t(ancho - 32, 2, 32, 4, "[385] [Page] [6002] [Pages]", tam=8, alinea="derecha")
     return b
 
 
@@ -264,6 +265,20 @@ def etiquetas(nombre, src, lineas):
     return plantilla(nombre, b)
 
 
+def carta(nombre):
+    """Mail-merge letter: one page per merge row, the merged rich text as the body."""
+    W = 186
+    m = Banda("maestro", 120, fuente="frxDBMerge", salto_antes=1)
+    m.t(100, 4, 86, 5.5, '[frxDBMerge."NOMBREFISCAL"]', tam=10, negrita=1, visible='[frxDBMerge."NOMBREFISCAL"]')
+    m.t(100, 4, 86, 5.5, '[frxDBMerge."NOMBRE"]', tam=10, negrita=1, visible='[frxDBMerge."NOMBREFISCAL"] = \'\'')
+    m.t(100, 10, 86, 5, '[frxDBMerge."DOMICILIO"]')
+    m.t(100, 15, 86, 5, '[frxDBMerge."CDPOSTAL"] [frxDBMerge."POBLACION"]')
+    m.t(100, 20, 86, 5, '[frxDBMerge."PROVINCIA"]')
+    m.t(100, 32, 86, 5, '[frxDBEmp."POBLACION"], [date_short]', alinea="derecha")
+    m.obj("html", 0, 45, W, 70, '[frxDBMerge."TEXTO"|html]', autoalto=1)
+    return plantilla(nombre, [membrete(W, ""), m, pie_documento(W, paginas=False)], tam=10)
+
+
 def catalogo():
     d = {}
     d["fv1"] = documento("fv1", "frxDBFac", "[44]", "factura")
@@ -341,6 +356,7 @@ def catalogo():
         ("[641]", "BASE_H", 24, "money", R), ("[638]", "IVA_R", 22, "money", R), ("[642]", "BASE_D", 24, "money", R),
         ("[637]", "IVA_S", 22, "money", R), ("[639]", "IRPF_R", 22, "money", R), ("[640]", "IRPF_S", 22, "money", R)],
         apaisado=True, totales=("BASE_H", "IVA_R", "BASE_D", "IVA_S", "IRPF_R", "IRPF_S"))
+    d["pt1"] = carta("pt1")
     return d
 
 
