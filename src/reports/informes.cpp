@@ -367,7 +367,8 @@ bool TInformes::imprimeDocumento(const QString &tipo, int id, bool imprimir)
     if (tipo == QLatin1String("PV")) {
         // The lines in their order, as on the invoice.
         return imprimeInforme(plantillaDocumento(tipo, QString(), false), QString::number(id), imprimir, 500,
-                              QString(), QStringLiteral("SERIE,FECHA,NUMERO,ORDEN"), QStringLiteral("VPRESUPUESTOS"));
+                              QString(), QStringLiteral("SERIE,FECHA,NUMERO,ORDEN"),
+                              QStringLiteral("VPRESUPUESTOS"));
     }
     const QString serie = m_datos->db()
                               .scalar(QStringLiteral("SELECT SERIE FROM VENTAS WHERE ID = ?"), {id})

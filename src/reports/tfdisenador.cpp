@@ -300,7 +300,7 @@ private:
 TFDisenador::TFDisenador(const QString &archivo, TInformes *informes, QWidget *parent)
     : QDialog(parent), m_archivo(archivo), m_informes(informes)
 {
-    setObjectName(QStringLiteral("TFDisenador"));
+    setObjectName(QStringLiteral("disenador"));
     setWindowTitle(buscaTraduccion(6050) + QStringLiteral(" - ") + archivo);
     resize(1250, 850);
     ErrorPlantilla e;

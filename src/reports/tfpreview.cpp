@@ -21,7 +21,7 @@
 TFPreview::TFPreview(std::shared_ptr<informe::Documento> doc, const QString &titulo, QWidget *parent)
     : QWidget(parent, Qt::Window), m_doc(std::move(doc)), m_printer(QPrinter::HighResolution)
 {
-    setObjectName(QStringLiteral("TFPreview"));
+    setObjectName(QStringLiteral("vistaPrevia"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(buscaTraduccion(6030) + QStringLiteral(" - ") + titulo);
     resize(900, 1000);
