@@ -6,8 +6,11 @@
 #include "data/reglas.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "purchasing/lib01_compras.h"
 #include "sales/calculo.h"
 #include "sales/lib01_ventas.h"
+
+#include <cmath>
 
 namespace {
 
@@ -116,6 +119,18 @@ void avisaFallo(const DbError &e)
 bool vacio(const QVariant &v)
 {
     return v.isNull() || dbText(v).trimmed().isEmpty();
+}
+
+/// "(ID IN (...) OR ID IN (...))" over a checked key list: the engine takes at most 1500 values
+/// in one IN list, and a user may tick every one of thousands of pending appointments.
+QString enLista(const char *campo, const QString &lista)
+{
+    const QStringList claves = lista.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList partes;
+    for (int i = 0; i < claves.size(); i += 1000)
+        partes << QStringLiteral("%1 IN (%2)")
+                      .arg(QLatin1String(campo), claves.mid(i, 1000).join(QLatin1Char(',')));
+    return QLatin1Char('(') + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 double aCentimos(double x)
@@ -293,8 +308,8 @@ QList<int> pacientesDeCitas(Database &db, const QString &citas)
     QList<int> out;
     const QString lista = sqlIntegerList(citas);
     if (lista.isEmpty()) return out;
-    const Database::Result r = db.exec(QStringLiteral("SELECT DISTINCT FICHA FROM VAGENDA WHERE ID IN (") +
-                                       lista + QStringLiteral(") ORDER BY FICHA"));
+    const Database::Result r = db.exec(QStringLiteral("SELECT DISTINCT FICHA FROM VAGENDA WHERE ") +
+                                       enLista("ID", lista) + QStringLiteral(" ORDER BY FICHA"));
     for (const Database::Row &row : r.rows)
         out << row.value(0).toInt();
     return out;
@@ -308,8 +323,8 @@ int facturaCitas(Database &db, const Facturar &f)
     // Appointments invoiced meanwhile (another workstation, an earlier request) are left out.
     const QVector<Fila> citas =
         leeFilas(db,
-                 QStringLiteral("SELECT * FROM VAGENDA WHERE ID IN (") + lista +
-                     QStringLiteral(") AND FICHA = ? AND ID_FACTURA = 0 ORDER BY INICIO, ID"),
+                 QStringLiteral("SELECT * FROM VAGENDA WHERE ") + enLista("ID", lista) +
+                     QStringLiteral(" AND FICHA = ? AND ID_FACTURA = 0 ORDER BY INICIO, ID"),
                  {f.paciente});
     if (citas.isEmpty()) return 0;
     const Fila pagador = leeFila(db, QStringLiteral("SELECT * FROM CLIENTES WHERE ID = ?"), {f.pagador});
@@ -414,10 +429,15 @@ int facturaCitas(Database &db, const Facturar &f)
         db.exec(sqlLinea, l.valores);
     }
     // Marked with the invoice in the same transaction: an invoice whose appointments still read
-    // as pending would be made twice.
-    db.exec(QStringLiteral("UPDATE AGENDA SET FACTURA = ? WHERE ID IN (") + lista +
-                QStringLiteral(") AND FICHA = ?"),
-            {id, f.paciente});
+    // as pending would be made twice. An appointment another workstation invoiced since it was
+    // read is left alone, and this invoice is then not made at all.
+    const int marcadas =
+        db.exec(QStringLiteral("UPDATE AGENDA SET FACTURA = ? WHERE ") + enLista("ID", lista) +
+                    QStringLiteral(" AND FICHA = ? AND (FACTURA IS NULL OR NOT EXISTS "
+                                   "(SELECT 1 FROM VENTAS V WHERE V.ID = AGENDA.FACTURA))"),
+                {id, f.paciente})
+            .affected;
+    if (marcadas != citas.size()) return 0;
     tr.commit();
     return id;
 }
@@ -452,4 +472,40 @@ QList<int> facturaServicios(Database &db, int pagador, const QString &citas, con
         if (id > 0) hechas << id;
     }
     return hechas;
+}
+
+QList<QPair<int, QString>> candidatosPagador(const QString &ids)
+{
+    QList<QPair<int, QString>> out;
+    const QString lista = sqlIntegerList(ids);
+    if (lista.isEmpty()) return out;
+    const Database::Result r =
+        Datos()->db().exec(QStringLiteral("SELECT ID, NOMBRE FROM CLIENTES WHERE ID IN (") + lista +
+                           QStringLiteral(") ORDER BY ID"));
+    for (const Database::Row &row : r.rows)
+        out << qMakePair(row.value(0).toInt(), dbText(row.value(1)));
+    return out;
+}
+
+int formaPagoCliente(int id)
+{
+    return Datos()->db().scalar(QStringLiteral("SELECT FORMAPAGO FROM CLIENTES WHERE ID = ?"), {id}).toInt();
+}
+
+Facturar peticionDeCita(int idCita)
+{
+    Facturar f;
+    const Fila c = leeFila(Datos()->db(), QStringLiteral("SELECT * FROM VAGENDA WHERE ID = ?"), {idCita});
+    if (c.vacia()) return f;
+    const int ficha = c["FICHA"].toInt();
+    const int seguro = c["ID_SEGURO"].toInt();
+    f.candidatos = QString::number(ficha);
+    if (seguro != 0) f.candidatos += QLatin1Char(',') + QString::number(seguro);
+    f.paciente = ficha;
+    f.nombrePaciente = dbText(c["NOM_FICHA"]);
+    f.servicio = dbText(c["ID_SERVICIO"]);
+    f.nombreServicio = dbText(c["NOM_SERVICIO"]);
+    f.importe = qint64(std::llround(buscaProductoPrecio(f.servicio) * 10000.0));
+    f.citas = QString::number(idCita);
+    return f;
 }

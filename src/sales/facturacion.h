@@ -5,6 +5,7 @@
 // that work on the data module's connection and report a database failure (text 32).
 #include <QDate>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 class Database;
@@ -67,3 +68,13 @@ QList<int> pacientesDeCitas(Database &db, const QString &citas);
 /// method. Returns the IDs of the invoices made.
 QList<int> facturaServicios(Database &db, int pagador, const QString &citas, const QString &serie,
                             const QDate &fecha);
+
+/// The payers offered for a request: (ID, NOMBRE) of the CLIENTES ids of a key list, in list
+/// order as the database gives them.
+QList<QPair<int, QString>> candidatosPagador(const QString &ids);
+/// FORMAPAGO of a customer; 0 when it has none or does not exist.
+int formaPagoCliente(int id);
+/// The request that invoices one appointment from the agenda: the patient and its insurer as
+/// payers, the service and its price with VAT. An empty request (no appointments) when the
+/// appointment does not exist.
+Facturar peticionDeCita(int idCita);
