@@ -10,6 +10,7 @@
 #include "sales/facturacion.h"
 #include "sales/lib01_ventas.h"
 #include "sales/tfbscpendientes.h"
+#include "sales/tffacturar.h"
 #include "sales/tffacturaventa.h"
 #include "sales/tfpresupuestoventa.h"
 #include "shell/dbcheckbox.h"
@@ -18,6 +19,7 @@
 #include "shell/dbmemo.h"
 #include "testkit.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -262,6 +264,42 @@ private slots:
         QStringList k = recibidas.split(QLatin1Char(','));
         k.sort();
         QCOMPARE(k, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    }
+
+    // An appointment of an insured patient offers the patient and the insurer as payers; the
+    // insurer chosen takes its payment method and is billed the price it agreed for the service.
+    void citaFacturadaAlSeguro()
+    {
+        sql(QStringLiteral(
+            "INSERT INTO CLIENTES (ID, NOMBRE, SEGURO, ACTIVO, FORMAPAGO) VALUES (900, 'Seguro', 1, 1, 5)"));
+        sql(QStringLiteral("UPDATE CLIENTES SET CIASEG = 900, FORMAPAGO = 1 WHERE ID = 801"));
+        sql(QStringLiteral(
+            "INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, TOTAL, SERVICIO) VALUES ('F', 'Fisio', 50, 1)"));
+        sql(QStringLiteral("INSERT INTO SERV_CIA (ID, ID_FICHA, ARTICULO, DESCRIPCION, TOTAL) VALUES (1, "
+                           "900, 'F', 'F', 35)"));
+        sql(QStringLiteral(
+                "INSERT INTO AGENDA (ID, F_INICIO, F_FIN, FICHA, SERVICIO) VALUES (7, ?, ?, 801, 'F')"),
+            {QDateTime(QDate(2026, 2, 2), QTime(9, 0)), QDateTime(QDate(2026, 2, 2), QTime(10, 0))});
+        const Facturar pet = peticionDeCita(7);
+        QCOMPARE(pet.importe, qint64(500000));
+        TFPasaFactura d(pet);
+        QCOMPARE(d.JvDBCliente->count(), 3); // none, the patient, the insurer
+        QCOMPARE(d.JvDBCliente->currentData().toInt(), 801);
+        QCOMPARE(d.JvDBFPago->currentData().toInt(), 1);
+        d.JvDBCliente->setCurrentIndex(d.JvDBCliente->findData(900));
+        d.JvDBClienteCloseUp();
+        QCOMPARE(d.JvDBFPago->currentData().toInt(), 5);
+        d.btOkClick();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const int f = valor(QStringLiteral("SELECT FACTURA FROM AGENDA WHERE ID = 7")).toInt();
+        QCOMPARE(valor(QStringLiteral("SELECT ORIGEN FROM VENTAS WHERE ID = ?"), {f}).toInt(), 900);
+        QCOMPARE(valor(QStringLiteral("SELECT PACIENTE FROM VENTAS WHERE ID = ?"), {f}).toInt(), 801);
+        QCOMPARE(valor(QStringLiteral("SELECT TOTAL FROM VENTAS WHERE ID = ?"), {f}).toDouble(), 35.0);
+        // Invoiced already: the dialog says so and stays.
+        TFPasaFactura otra(pet);
+        fx.sink->clear();
+        otra.btOkClick();
+        QCOMPARE(fx.sink->last(), buscaTraduccion(2025));
     }
 
     // The windows as a user sees them, in both languages: titles and labels are never cut.
