@@ -796,7 +796,9 @@ void TFDocumentoVenta::btOkClick()
 {
     cierraEditor();
     if (!actualizaRegistro()) return;
-    grabaDocumento(*m_cab, *m_lin);
+    // A refused save keeps everything pending and the header in edit, so store and cancel stay
+    // offered for another try.
+    if (!grabaDocumento(*m_cab, *m_lin) && !m_cab->isEditing() && !m_cab->isEmpty()) m_cab->edit();
     refresca();
 }
 

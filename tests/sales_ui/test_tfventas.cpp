@@ -229,6 +229,7 @@ private slots:
         const int id = w.cabecera()->field(QStringLiteral("ID")).asInteger();
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM VENTAS WHERE ID = ?"), {id}).toInt(), 0);
         QVERIFY(w.cabecera()->hasPendingChanges() && w.lineas()->hasPendingChanges());
+        QVERIFY(w.btOk->isVisible());
         tecleaCelda(w, "DESCRIPCION", QStringLiteral("Corta"));
         QTest::mouseClick(w.btOk, Qt::LeftButton);
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM LIN_VEN WHERE ORIGEN = ?"), {id}).toInt(), 1);
