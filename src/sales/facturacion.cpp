@@ -10,6 +10,7 @@
 #include "sales/calculo.h"
 #include "sales/lib01_ventas.h"
 
+#include <QMap>
 #include <cmath>
 
 namespace {
@@ -303,16 +304,29 @@ int dupRecVen(Dataset &cab)
 
 // ---------------------------------------------------------------- appointments
 
+namespace {
+
+/// The appointments of a key list by patient (patients in id order, keys as listed), read a
+/// thousand keys at a time: one statement with thousands of values costs the engine more to
+/// compile than to run.
+QMap<int, QStringList> citasPorPaciente(Database &db, const QString &citas)
+{
+    QMap<int, QStringList> out;
+    const QStringList claves = sqlIntegerList(citas).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (int i = 0; i < claves.size(); i += 1000) {
+        const Database::Result r = db.exec(QStringLiteral("SELECT ID, FICHA FROM VAGENDA WHERE ID IN (") +
+                                           claves.mid(i, 1000).join(QLatin1Char(',')) + QLatin1Char(')'));
+        for (const Database::Row &row : r.rows)
+            out[row.value(1).toInt()] << row.value(0).toString();
+    }
+    return out;
+}
+
+} // namespace
+
 QList<int> pacientesDeCitas(Database &db, const QString &citas)
 {
-    QList<int> out;
-    const QString lista = sqlIntegerList(citas);
-    if (lista.isEmpty()) return out;
-    const Database::Result r = db.exec(QStringLiteral("SELECT DISTINCT FICHA FROM VAGENDA WHERE ") +
-                                       enLista("ID", lista) + QStringLiteral(" ORDER BY FICHA"));
-    for (const Database::Row &row : r.rows)
-        out << row.value(0).toInt();
-    return out;
+    return citasPorPaciente(db, citas).keys();
 }
 
 int facturaCitas(Database &db, const Facturar &f)
@@ -458,16 +472,17 @@ QList<int> facturaServicios(Database &db, int pagador, const QString &citas, con
                             const QDate &fecha)
 {
     QList<int> hechas;
-    const QList<int> pacientes = pacientesDeCitas(db, citas);
-    if (pacientes.isEmpty()) return hechas;
+    const QMap<int, QStringList> porPaciente = citasPorPaciente(db, citas);
+    if (porPaciente.isEmpty()) return hechas;
     Facturar f;
     f.pagador = pagador;
     f.formaPago = db.scalar(QStringLiteral("SELECT FORMAPAGO FROM CLIENTES WHERE ID = ?"), {pagador}).toInt();
-    f.citas = citas;
     f.fecha = fecha;
     f.serie = serie;
-    for (int p : pacientes) {
-        f.paciente = p;
+    // Each patient's invoice is asked for with that patient's own appointments of the list.
+    for (auto it = porPaciente.cbegin(); it != porPaciente.cend(); ++it) {
+        f.paciente = it.key();
+        f.citas = it.value().join(QLatin1Char(','));
         const int id = facturaCitas(db, f);
         if (id > 0) hechas << id;
     }
