@@ -65,11 +65,18 @@ void llenaFactura(TDatos &datos, int n)
 /// The floor of a document save: the same header and lines as bare INSERTs in one transaction.
 double insercionDesnuda(Database &db, int cabeceras, int lineasPorCabecera)
 {
+    // Identities are drawn before the clock starts, as a document's rows had theirs when added.
+    QVector<int> ids, idsLin;
+    for (int c = 0; c < cabeceras; ++c)
+        ids << db.newId(QStringLiteral("VENTAS"));
+    for (int i = 0; i < cabeceras * lineasPorCabecera; ++i)
+        idsLin << db.newId(QStringLiteral("LIN_VEN"));
     QElapsedTimer t;
     t.start();
     Transaccion tr(db);
+    int k = 0;
     for (int c = 0; c < cabeceras; ++c) {
-        const int id = db.newId(QStringLiteral("VENTAS"));
+        const int id = ids[c];
         db.exec(QStringLiteral(
                     "INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, ORIGEN, TOTAL) VALUES "
                     "(?, 'XX', 'Z', ?, 'Z', CURRENT_DATE, 1, 0)"),
@@ -78,8 +85,7 @@ double insercionDesnuda(Database &db, int cabeceras, int lineasPorCabecera)
             db.exec(QStringLiteral(
                         "INSERT INTO LIN_VEN (ID, ORIGEN, ORDEN, DESCRIPCION, UNIDADES, PVP, IVA, TOTAL) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {db.newId(QStringLiteral("LIN_VEN")), id, i + 1, QStringLiteral("Linea %1").arg(i), 1.0,
-                     2.0, 21.0, 2.0});
+                    {idsLin[k++], id, i + 1, QStringLiteral("Linea %1").arg(i), 1.0, 2.0, 21.0, 2.0});
     }
     tr.commit();
     const double r = bench::ms(t);
@@ -88,7 +94,7 @@ double insercionDesnuda(Database &db, int cabeceras, int lineasPorCabecera)
     return r;
 }
 
-void mide(const QString &lugar, const DbLocation &loc)
+void mide(const QString &lugar, const DbLocation &loc, bool soloVentana)
 {
     TDatos datos(instalaReglasSubsistemas);
     ConexionConfig cfg;
@@ -130,11 +136,16 @@ void mide(const QString &lugar, const DbLocation &loc)
         const int col = columnaDeCampo(*w.SMDBGridUI->model(), QStringLiteral("UNIDADES"));
         t.restart();
         w.escribeCelda(250, col, QStringLiteral("7"));
+        const double escribir = bench::ms(t);
+        // The repaint the change asked for happens in the event loop.
         QApplication::processEvents();
-        std::printf("%s units_changed_to_totals_ms %.1f goal_ms 50\n", p.constData(), bench::ms(t));
+        std::printf("%s units_changed_to_totals_ms %.1f (of which stored and recalculated %.1f) goal_ms 50\n",
+                    p.constData(), bench::ms(t), escribir);
         w.cabecera()->cancel();
         cancelaDatosCache({datos.ZCab, datos.ZLin});
     }
+
+    if (soloVentana) return;
 
     // 1 000 quotes of 5 lines converted, against the same headers and lines inserted bare.
     QVector<int> presupuestos;
@@ -195,6 +206,8 @@ void mide(const QString &lugar, const DbLocation &loc)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // QUELMAR_BENCH_SOLO_VENTANA=1: only the 500-line document and its window, embedded.
+    const bool soloVentana = qEnvironmentVariableIsSet("QUELMAR_BENCH_SOLO_VENTANA");
     QTemporaryDir dir;
     auto crea = [](const DbLocation &loc) {
         createEmptyDatabase(loc, QStringLiteral("SYSDBA"), QString());
@@ -205,7 +218,8 @@ int main(int argc, char **argv)
     };
     const DbLocation embebida = DbLocation::parse(dir.filePath(QStringLiteral("bench.fdb")));
     crea(embebida);
-    mide(QStringLiteral("embedded"), embebida);
+    mide(QStringLiteral("embedded"), embebida, soloVentana);
+    if (soloVentana) return 0;
 
     DbLocation servidor;
     servidor.host = QStringLiteral("localhost");
@@ -217,7 +231,7 @@ int main(int argc, char **argv)
         std::printf("loopback skipped: %s\n", e.message().toUtf8().constData());
         return 0;
     }
-    mide(QStringLiteral("loopback"), servidor);
+    mide(QStringLiteral("loopback"), servidor, false);
     QFile::remove(servidor.path);
     return 0;
 }

@@ -458,7 +458,9 @@ void TFDocumentoVenta::refresca()
 
 void TFDocumentoVenta::actualizaEstado()
 {
-    if (!m_cab->isOpen()) return;
+    // During a recalculation every line goes through edit and store; the window is refreshed
+    // once the engine is done (refresca).
+    if (!m_cab->isOpen() || m_cab->controlsDisabled() || m_lin->controlsDisabled()) return;
     const bool nuevo = m_cab->state() == DsState::Insert;
     DBNumero->setVisible(nuevo);
     DBNumero->setEnabled(nuevo);
