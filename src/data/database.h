@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -79,6 +80,10 @@ public:
     /// Seconds a write waits for a row another workstation holds before it fails as "in use".
     void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
     int lockTimeout() const { return m_lockTimeout; }
+    /// The engine reports an expired lock wait like a row another transaction changed and
+    /// committed; a conflict that came after waiting this long is the wait running out (the
+    /// engine counts the timeout in whole seconds, so it may fire up to a second early).
+    int lockWaitThresholdMs() const { return std::max(400, (m_lockTimeout - 1) * 1000 - 100); }
 
     using Row = QVector<QVariant>;
     struct Result

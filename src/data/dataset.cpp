@@ -674,9 +674,21 @@ bool Dataset::post()
         if (!inserting && r->status == RowStatus::Unchanged) r->status = RowStatus::Modified;
     } else {
         try {
-            writeRow(*r, inserting);
+            if (beforeWrite) {
+                Transaccion t(*m_db);
+                beforeWrite(*this);
+                writeRow(*r, inserting);
+                t.commit();
+            } else {
+                writeRow(*r, inserting);
+            }
+        } catch (const Abort &) {
+            return false;
         } catch (const DbError &e) {
             handleDbError(e, DataAction::Post);
+            return false;
+        } catch (const std::exception &e) {
+            handleDbError(DbError(0, QString::fromUtf8(e.what())), DataAction::Post);
             return false;
         }
         if (m_db->inTransaction()) {
@@ -989,10 +1001,9 @@ void Dataset::applyUpdates(const QList<Dataset *> &sets)
             for (const auto &r : ds->m_deleted)
                 ds->deleteRowInDb(*r);
             for (const auto &r : ds->m_store) {
-                if (r->status == RowStatus::Inserted)
-                    ds->writeRow(*r, true);
-                else if (r->status == RowStatus::Modified)
-                    ds->writeRow(*r, false);
+                if (r->status != RowStatus::Inserted && r->status != RowStatus::Modified) continue;
+                if (ds->beforeWrite) ds->runBeforeWrite(*r);
+                ds->writeRow(*r, r->status == RowStatus::Inserted);
             }
         }
     });
@@ -1010,6 +1021,30 @@ void Dataset::applyUpdates(const QList<Dataset *> &sets)
         for (const auto &ds : vivos)
             if (ds) ds->commitUpdates();
     });
+}
+
+void Dataset::runBeforeWrite(Row &row)
+{
+    // The hook works on the current record: make the row current for it. A row a filter hides
+    // is shown for the moment, so no pending row is written without its hook.
+    const int pos = m_view.indexOf(&row);
+    const int antes = m_cur;
+    const bool oculta = pos < 0;
+    if (oculta) m_view.append(&row);
+    setCurrent(oculta ? m_view.size() - 1 : pos);
+    try {
+        beforeWrite(*this);
+        if (isEditing() && !post())
+            throw DbError(
+                0, QStringLiteral("%1: the record could not be prepared for storing").arg(objectName()));
+    } catch (...) {
+        if (isEditing()) cancel();
+        if (oculta) m_view.removeLast();
+        setCurrent(antes);
+        throw;
+    }
+    if (oculta) m_view.removeLast();
+    setCurrent(antes);
 }
 
 void Dataset::commitUpdates()

@@ -248,6 +248,11 @@ public:
     std::function<void(Dataset &)> beforeEdit;
     std::function<void(Dataset &)> beforePost;
     std::function<void(Dataset &)> afterPost;
+    /// Runs inside the transaction that writes a new or changed record, with that record
+    /// current, just before its INSERT or UPDATE (a store outside any transaction gets one of
+    /// its own). For what must be drawn only when the row is really stored, such as a number
+    /// that may have no gaps. Values it sets are written with the row.
+    std::function<void(Dataset &)> beforeWrite;
     std::function<void(Dataset &)> beforeDelete;
     std::function<void(Dataset &)> afterDelete;
     std::function<void(Dataset &)> afterScroll;
@@ -290,6 +295,7 @@ private:
     void emitScroll();
     void emitLayout();
     void writeRow(Row &row, bool inserting);
+    void runBeforeWrite(Row &row);
     void checkUnchangedInDb(const Row &row);
     QString describeRow(const Row &row) const;
     DbError explainError(const DbError &e, const Row &row) const;

@@ -762,11 +762,8 @@ FetchResult runStatement(Database &db, FbHandle *tr, const QString &sql, const Q
         return ejecuta(db.nativeAttachment(), tr, sql, sql.toUtf8(), params, false);
     } catch (const DbError &e) {
         if (e.kind() == DbErrorKind::ConnectionLost) db.marcaPerdida();
-        // The engine reports a lock wait that timed out exactly like a row another transaction
-        // changed and committed. Only the wait tells them apart: a conflict that came after the
-        // lock timeout is a row still held elsewhere (the engine counts the timeout in whole
-        // seconds, so it may fire up to a second early).
-        const qint64 umbral = std::max<qint64>(400, (db.lockTimeout() - 1) * 1000 - 100);
+        // Only the wait tells an expired lock wait from a row changed and committed elsewhere.
+        const qint64 umbral = db.lockWaitThresholdMs();
         if (e.kind() == DbErrorKind::Changed && db.lockTimeout() > 0 &&
             e.gdsCodes().contains(isc_update_conflict) && reloj.elapsed() >= umbral) {
             QVector<long> gds = e.gdsCodes();

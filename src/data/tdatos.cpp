@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 TDatos *g_instance = nullptr;
@@ -439,8 +440,18 @@ int TDatos::incrementaContador(const QString &columna)
     QVariant id;
     if (ZEmp->isOpen() && !ZEmp->isEmpty() && ZEmp->hasField(QStringLiteral("ID")))
         id = ZEmp->field(QStringLiteral("ID")).value();
-    const int value = avanzaContador(m_db, columna, id);
-    if (ZEmp->isOpen() && !ZEmp->isEmpty()) ZEmp->setStoredValue(columna, value);
+    const bool sinHuecos = contadorSinHuecos(columna);
+    const int value = sinHuecos ? tomaContador(m_db, columna, id) : avanzaContador(m_db, columna, id);
+    if (ZEmp->isOpen() && !ZEmp->isEmpty()) {
+        ZEmp->setStoredValue(columna, value);
+        if (sinHuecos) {
+            QPointer<Dataset> emp(ZEmp);
+            m_db.alDeshacer([emp, columna, value] {
+                if (emp && emp->isOpen() && !emp->isEmpty() && emp->field(columna).asInteger() == value)
+                    emp->setStoredValue(columna, value - 1);
+            });
+        }
+    }
     return value;
 }
 
@@ -456,6 +467,27 @@ int avanzaContador(Database &db, const QString &columna, const QVariant &id)
     // transaction, however long, never holds the settings row.
     const QVariant v = db.scalar(QStringLiteral("EXECUTE PROCEDURE AVANZA_CONTADOR(?, ?)"),
                                  {columna, id.isNull() ? QVariant(QMetaType(QMetaType::Int)) : id});
+    bool ok = false;
+    const int value = v.toInt(&ok);
+    if (!ok) throw DbError(0, QStringLiteral("The settings counter %1 gave no value").arg(columna));
+    return value;
+}
+
+bool contadorSinHuecos(const QString &columna)
+{
+    return columna == QLatin1String("FACTURA_A") || columna == QLatin1String("FACTURA_B") ||
+           columna == QLatin1String("FACTURA_R");
+}
+
+int tomaContador(Database &db, const QString &columna, const QVariant &id)
+{
+    if (!contadorSinHuecos(columna))
+        throw std::invalid_argument("not a gap-free counter: " + columna.toStdString());
+    if (!db.inTransaction())
+        throw std::logic_error("an invoice number is drawn only inside the transaction that stores it");
+    const QVariant v = db.scalar(
+        QStringLiteral("EXECUTE PROCEDURE TOMA_CONTADOR(?, ?, ?)"),
+        {columna, id.isNull() ? QVariant(QMetaType(QMetaType::Int)) : id, db.lockWaitThresholdMs()});
     bool ok = false;
     const int value = v.toInt(&ok);
     if (!ok) throw DbError(0, QStringLiteral("The settings counter %1 gave no value").arg(columna));

@@ -132,6 +132,16 @@ private:
 /// id selects the settings row when the table has one.
 int avanzaContador(Database &db, const QString &columna, const QVariant &id = QVariant());
 
+/// True for the counters that number issued invoices (series A, B and R): correlative by law, so
+/// drawn only by tomaContador inside the transaction that stores the document.
+bool contadorSinHuecos(const QString &columna);
+
+/// Advances a gap-free counter inside the transaction open on db (std::logic_error when none is)
+/// and returns the new value. Undoing that transaction gives the number back. Waits for another
+/// workstation's store that holds the settings row (at most the lock timeout, then DbError "in
+/// use").
+int tomaContador(Database &db, const QString &columna, const QVariant &id = QVariant());
+
 /// Headline of the error window for a database error, chosen by its kind.
 QString titularError(const DbError &e);
 /// The shared handler's error window: the headline by kind, the code and message as detail.

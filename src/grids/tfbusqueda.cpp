@@ -871,6 +871,11 @@ void TFBusqueda::quitaFiltros()
 void TFBusqueda::muestraPanelFiltro()
 {
     if (!m_hayGrid) return;
+    // Wide enough for its rows (captions grow with the language), never wider than the list.
+    const int cabe = jvFiltro->parentWidget() ? jvFiltro->parentWidget()->width() - jvFiltro->x() - 5 : 0;
+    const int necesita = jvFiltro->anchoNecesario();
+    if (jvFiltro->width() < necesita && cabe > jvFiltro->width())
+        jvFiltro->resize(std::min(necesita, cabe), jvFiltro->height());
     jvFiltro->show();
     jvFiltro->raise();
 }

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -183,6 +184,13 @@ void TFFiltro::borraControles()
     for (QObject *o : pnlCampos->children())
         if (o->isWidgetType()) delete o;
     m_filas.clear();
+}
+
+int TFFiltro::anchoNecesario() const
+{
+    const int barra =
+        scrlCampos->verticalScrollBar() ? scrlCampos->verticalScrollBar()->sizeHint().width() : 16;
+    return pnlCampos->width() + barra + 2 * scrlCampos->frameWidth() + 8 + 4;
 }
 
 void TFFiltro::creaControles()

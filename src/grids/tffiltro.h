@@ -48,6 +48,8 @@ public:
     ~TFFiltro() override;
 
     TFiltroDinamico &filtro() { return m_filtro; }
+    /// The width that shows every row of fields whole: captions, operators and values.
+    int anchoNecesario() const;
     /// Where the values of a field's look-up list come from (buscaColumnLista of the grid).
     void setProveedorListas(std::function<QStringList(int idCampo)> fn) { m_listasDe = std::move(fn); }
 

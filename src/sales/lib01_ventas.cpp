@@ -1,24 +1,69 @@
 #include "lib01_ventas.h"
 
+#include "data/dataset.h"
 #include "data/libengine.h"
 #include "data/tdatos.h"
 
+#include <QPointer>
+
+static QString columnaContador(const QString &tipo, const QString &serie)
+{
+    if (tipo == QLatin1String("PV")) return QStringLiteral("PRESUPUESTO");
+    if (tipo != QLatin1String("FV")) return QString();
+    if (serie == QLatin1String("A")) return QStringLiteral("FACTURA_A");
+    if (serie == QLatin1String("B")) return QStringLiteral("FACTURA_B");
+    if (serie == QLatin1String("R")) return QStringLiteral("FACTURA_R");
+    if (serie == QLatin1String("P")) return QStringLiteral("PROFORMA");
+    return QString();
+}
+
+bool numeroSinHuecos(const QString &tipo, const QString &serie)
+{
+    return contadorSinHuecos(columnaContador(tipo, serie));
+}
+
 int nextCab(const QString &tipo, const QString &serie)
 {
-    if (tipo == QLatin1String("FV")) {
-        QString col;
-        if (serie == QLatin1String("A"))
-            col = QStringLiteral("FACTURA_A");
-        else if (serie == QLatin1String("B"))
-            col = QStringLiteral("FACTURA_B");
-        else if (serie == QLatin1String("R"))
-            col = QStringLiteral("FACTURA_R");
-        else if (serie == QLatin1String("P"))
-            col = QStringLiteral("PROFORMA");
-        return col.isEmpty() ? 0 : Datos()->incrementaContador(col);
+    const QString col = columnaContador(tipo, serie);
+    return col.isEmpty() ? 0 : Datos()->incrementaContador(col);
+}
+
+bool numeraDocumento(Dataset &cab)
+{
+    const QString tipo = cab.field(QStringLiteral("TIPO")).asString();
+    const QString serie = cab.field(QStringLiteral("SERIE")).asString();
+    Field numero = cab.field(QStringLiteral("NUMERO"));
+    if (numero.isEmpty()) {
+        Database &db = Datos()->db();
+        if (numeroSinHuecos(tipo, serie)) {
+            if (!db.inTransaction()) {
+                cab.field(QStringLiteral("NUMDOCU")).clear();
+                return false;
+            }
+            numero.setValue(nextCab(tipo, serie));
+            // The counter goes back with the transaction; so must the number on the document.
+            QPointer<Dataset> ds(&cab);
+            const QVariant id = cab.field(QStringLiteral("ID")).value();
+            const QVariant dado = numero.value();
+            db.alDeshacer([ds, id, dado] {
+                if (!ds || !ds->isOpen()) return;
+                const int pos = ds->recNo();
+                if (!ds->isEditing() && !ds->locate(QStringLiteral("ID"), id)) return;
+                if (ds->field(QStringLiteral("NUMERO")).value() != dado) return;
+                const bool editando = ds->isEditing();
+                ds->field(QStringLiteral("NUMERO")).clear();
+                ds->field(QStringLiteral("NUMDOCU")).clear();
+                if (!editando) {
+                    ds->post();
+                    ds->setRecNo(pos);
+                }
+            });
+        } else {
+            numero.setValue(nextCab(tipo, serie));
+        }
     }
-    if (tipo == QLatin1String("PV")) return Datos()->incrementaContador(QStringLiteral("PRESUPUESTO"));
-    return 0;
+    cab.field(QStringLiteral("NUMDOCU")).setValue(formaNumDocu(serie, numero.asLongLong()));
+    return true;
 }
 
 QString formaNumDocu(const QString &serie, qlonglong numero)

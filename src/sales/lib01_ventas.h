@@ -2,9 +2,20 @@
 // Numbering, opening and creating sales documents (quotes and invoices share VENTAS).
 #include <QString>
 
-/// Draws the next number of a kind ("FV", "PV") and series; writes the counter at once.
+class Dataset;
+
+/// Draws the next number of a kind ("FV", "PV") and series. Quotes and proformas are drawn in
+/// a transaction of their own (written at once); invoice series A, B and R only inside the
+/// transaction that stores the invoice (std::logic_error otherwise), so they stay correlative.
 /// An unknown kind or invoice series gives 0 and moves no counter.
 int nextCab(const QString &tipo, const QString &serie);
+/// True when the kind and series number without gaps (invoices A, B and R).
+bool numeroSinHuecos(const QString &tipo, const QString &serie);
+/// Gives the document in the current record of cab its number when it has none, and composes
+/// NUMDOCU. An invoice of a gap-free series is numbered only when a transaction is open (the
+/// store's): before that it keeps no number and false is returned. A number drawn inside a
+/// transaction that is then undone is taken off the document again, so the retry draws anew.
+bool numeraDocumento(Dataset &cab);
 /// The printable number: series, "-", number padded with zeros to 5 digits.
 QString formaNumDocu(const QString &serie, qlonglong numero);
 bool buscaFacturaV(int id);

@@ -29,14 +29,7 @@ void instalaReglasVentas(TDatos &datos)
     TDatos *d = &datos;
     d->ZCab->onNewRecord = [](Dataset &ds) { ponId(ds, QStringLiteral("VENTAS")); };
     d->ZPres->onNewRecord = d->ZCab->onNewRecord;
-    auto numera = [](Dataset &ds) {
-        Field numero = ds.field(QStringLiteral("NUMERO"));
-        if (numero.isEmpty())
-            numero.setValue(nextCab(ds.field(QStringLiteral("TIPO")).asString(),
-                                    ds.field(QStringLiteral("SERIE")).asString()));
-        ds.field(QStringLiteral("NUMDOCU"))
-            .setValue(formaNumDocu(ds.field(QStringLiteral("SERIE")).asString(), numero.asLongLong()));
-    };
+    auto numera = [](Dataset &ds) { numeraDocumento(ds); };
     d->ZCab->beforePost = [numera](Dataset &ds) {
         const QString serie = ds.field(QStringLiteral("SERIE")).asString();
         if (serie == QLatin1String("R")) ds.field(QStringLiteral("RECTIFICATIVA")).setValue(1);
@@ -46,6 +39,9 @@ void instalaReglasVentas(TDatos &datos)
         numera(ds);
     };
     d->ZPres->beforePost = numera;
+    // Invoices of the correlative series get their number only here, inside the store.
+    d->ZCab->beforeWrite = numera;
+    d->ZPres->beforeWrite = numera;
     reglaDiasFPago(d->ZCab);
     reglaDiasFPago(d->ZPres);
     d->ZCab->onChange(QStringLiteral("SERIE"), [](Field &f) {

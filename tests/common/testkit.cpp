@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QUuid>
 
 namespace {
 QString &templatePath()
@@ -20,6 +22,28 @@ QTemporaryDir &templateDir()
     return d;
 }
 } // namespace
+
+DbLocation makeServerTestDatabase(const QString &prefix)
+{
+    const QString dir = QStringLiteral("/var/lib/firebird/3.0/data");
+    if (!QFileInfo(dir).isDir())
+        throw std::runtime_error("the Firebird server is not installed (scripts/deps.sh test)");
+    DbLocation loc;
+    loc.host = QStringLiteral("localhost");
+    loc.path =
+        dir + QStringLiteral("/%1_%2.fdb").arg(prefix, QUuid::createUuid().toString(QUuid::Id128).left(12));
+    try {
+        createEmptyDatabase(loc, QStringLiteral("SYSDBA"), QString());
+        Database db(QStringLiteral("testkit-server"));
+        db.open(loc);
+        runInstallScripts(db, installDir() + QStringLiteral("/sql"));
+    } catch (const DbError &e) {
+        throw std::runtime_error(
+            ("no Firebird server on loopback (scripts/firebird-server.sh start): " + e.message())
+                .toStdString());
+    }
+    return loc;
+}
 
 QString makeTestDatabase(const QTemporaryDir &dir, const QString &name)
 {

@@ -13,6 +13,11 @@
 /// call of a process builds it from the scripts; later calls copy that file.
 QString makeTestDatabase(const QTemporaryDir &dir, const QString &name = QStringLiteral("test.fdb"));
 
+/// A new clinic database on the loopback Firebird server, made from the installation scripts:
+/// localhost:/var/lib/firebird/3.0/data/<prefix>_<unique>.fdb. Throws std::runtime_error saying
+/// how to install or start the server when it cannot; the caller removes the file when done.
+DbLocation makeServerTestDatabase(const QString &prefix);
+
 class ScriptedSink : public MessageSink
 {
 public:

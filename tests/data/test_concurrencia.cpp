@@ -6,11 +6,14 @@
 #include "data/fbfetch.h"
 #include "data/tdatos.h"
 #include "patients/lib01_clientes.h"
+#include "sales/lib01_ventas.h"
 #include "testkit.h"
 
 #include <QElapsedTimer>
 #include <QUuid>
 #include <QtTest>
+#include <future>
+#include <thread>
 
 class TestConcurrencia : public QObject
 {
@@ -39,26 +42,18 @@ class TestConcurrencia : public QObject
 private slots:
     void initTestCase()
     {
-        const QString dir = QStringLiteral("/var/lib/firebird/3.0/data");
-        QVERIFY2(QFileInfo(dir).isDir(), "the Firebird server is not installed (scripts/deps.sh test)");
-        m_loc.host = QStringLiteral("localhost");
-        m_loc.path =
-            dir + QStringLiteral("/qconc_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
         try {
-            createEmptyDatabase(m_loc, QStringLiteral("SYSDBA"), QString());
+            m_loc = makeServerTestDatabase(QStringLiteral("qconc"));
             Database db(QStringLiteral("setup"));
             db.open(m_loc);
-            runInstallScripts(db, installDir() + QStringLiteral("/sql"));
             db.exec(QStringLiteral(
                 "INSERT INTO CLIENTES (ID, APE, NOMBRE, EMAIL, TELEFONOS, ACTIVO, SEGURO, PAIS) "
                 "VALUES (900001, 'GARCIA', 'GARCIA, ANA', 'ana@example.org', '600000000', 1, 0, '724')"));
             db.exec(QStringLiteral(
                 "CREATE TABLE PRUEBA_NUM (ID INTEGER NOT NULL PRIMARY KEY, IMPORTE NUMERIC(9,2), "
                 "CANTIDAD INTEGER, CODIGO CHAR(6), NOTA BLOB SUB_TYPE TEXT)"));
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(
-                QStringLiteral("no Firebird server on loopback (scripts/firebird-server.sh start): ") +
-                e.message()));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
         }
         m_paciente = 900001;
     }
@@ -196,6 +191,87 @@ private slots:
                      qPrintable(g.join(',') + QLatin1Char(' ') + e.message()));
         }
         QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // Issued invoices are correlative: the number is drawn by the store itself, a store that is
+    // undone gives it back, and two workstations storing invoices at once take turns.
+    void invoiceNumbersStayCorrelative()
+    {
+        auto contador = [this] {
+            return m_otro->scalar(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt();
+        };
+        const int antes = contador();
+        nuevaFac();
+        Dataset *cab = m_datos->ZCab;
+        cab->field(QStringLiteral("ORIGEN")).setValue(m_paciente);
+        QVERIFY(cab->post());
+        QVERIFY(cab->field(QStringLiteral("NUMERO")).isNull()); // typed, not stored: no number yet
+        QCOMPARE(contador(), antes);
+        const int id = cab->field(QStringLiteral("ID")).asInteger();
+        Database &db = m_datos->db();
+        {
+            Transaccion t(db); // the store is undone (the guard is never committed)
+            Dataset::applyUpdates({cab});
+            QCOMPARE(cab->field(QStringLiteral("NUMERO")).asInteger(), antes + 1);
+        }
+        QVERIFY(cab->field(QStringLiteral("NUMERO")).isNull());
+        QVERIFY(cab->field(QStringLiteral("NUMDOCU")).isNull());
+        QVERIFY(cab->hasPendingChanges());
+        QCOMPARE(contador(), antes);
+
+        // The other workstation is storing an invoice of the series: this store waits for it,
+        // then takes the next number.
+        std::promise<int> tomado;
+        std::thread otro([this, &tomado] {
+            m_otro->begin();
+            tomado.set_value(tomaContador(*m_otro, QStringLiteral("FACTURA_A")));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            m_otro->commit();
+        });
+        const int suyo = tomado.get_future().get();
+        try {
+            Transaccion t(db);
+            Dataset::applyUpdates({cab});
+            t.commit();
+        } catch (const DbError &e) {
+            otro.join();
+            QFAIL(qPrintable(e.message()));
+        }
+        otro.join();
+        QCOMPARE(suyo, antes + 1);
+        QCOMPARE(cab->field(QStringLiteral("NUMERO")).asInteger(), antes + 2);
+        QCOMPARE(contador(), antes + 2);
+        QCOMPARE(dbText(m_otro->scalar(QStringLiteral("SELECT NUMDOCU FROM VENTAS WHERE ID = ?"), {id})),
+                 formaNumDocu(QStringLiteral("A"), antes + 2));
+
+        // Held past the lock timeout: the store says the settings are in use and takes nothing.
+        QVERIFY(cab->edit());
+        cab->field(QStringLiteral("SERIE")).setValue(QStringLiteral("B")); // a new number is due
+        QVERIFY(cab->post());
+        const int antesB =
+            m_otro->scalar(QStringLiteral("SELECT COALESCE(FACTURA_B, 0) FROM EMPRESA")).toInt();
+        m_otro->begin();
+        tomaContador(*m_otro, QStringLiteral("FACTURA_B"));
+        try {
+            Transaccion t(db);
+            Dataset::applyUpdates({cab});
+            t.commit();
+            m_otro->rollback();
+            QFAIL("stored while the settings row was held");
+        } catch (const DbError &e) {
+            m_otro->rollback();
+            QVERIFY2(e.kind() == DbErrorKind::InUse, qPrintable(e.message()));
+        }
+        QVERIFY(cab->field(QStringLiteral("NUMERO")).isNull());
+        QVERIFY(cab->hasPendingChanges());
+        {
+            Transaccion t(db);
+            Dataset::applyUpdates({cab});
+            t.commit();
+        }
+        QCOMPARE(cab->field(QStringLiteral("NUMERO")).asInteger(), antesB + 1);
+        QCOMPARE(dbText(m_otro->scalar(QStringLiteral("SELECT NUMDOCU FROM VENTAS WHERE ID = ?"), {id})),
+                 formaNumDocu(QStringLiteral("B"), antesB + 1));
     }
 
     void cachedChangesStayPendingWhenTheCallersTransactionRollsBack()

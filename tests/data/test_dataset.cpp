@@ -296,6 +296,52 @@ private slots:
         QVERIFY(!b.locate(QStringLiteral("ID"), 900003));
     }
 
+    // The write hook runs inside the transaction that writes the row, on that row, for a
+    // write-through store and for every pending row of a cached one (even one a filter hides);
+    // what it sets is written, and a failed write leaves nothing of it stored.
+    void beforeWriteRunsInsideTheStore()
+    {
+        Dataset ds(&db(), QStringLiteral("F"));
+        ds.setSql(QStringLiteral("SELECT * FROM FAMILIA WHERE ID >= 900100"));
+        QStringList vistos;
+        ds.beforeWrite = [&](Dataset &d) {
+            QVERIFY(d.database()->inTransaction());
+            vistos << d.field(QStringLiteral("ID")).asString();
+            d.field(QStringLiteral("DESCRIPCION")).setValue(QStringLiteral("escrita ") + vistos.last());
+        };
+        ds.open();
+        QVERIFY(ds.append());
+        ds.field(QStringLiteral("ID")).setValue(900100);
+        QVERIFY(ds.post());
+        QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM FAMILIA WHERE ID = 900100")).toString(),
+                 QStringLiteral("escrita 900100"));
+
+        ds.setCachedUpdates(true);
+        for (int id : {900101, 900102}) {
+            QVERIFY(ds.append());
+            ds.field(QStringLiteral("ID")).setValue(id);
+            QVERIFY(ds.post());
+        }
+        ds.setFilter([](const Dataset &d, int row) { return d.valueAt(row, 0).toInt() != 900101; });
+        vistos.clear();
+        QVERIFY(grabaDatosCache({&ds}));
+        QCOMPARE(vistos, (QStringList{QStringLiteral("900101"), QStringLiteral("900102")}));
+        QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM FAMILIA WHERE DESCRIPCION STARTING 'escrita 9001'"))
+                     .toInt(),
+                 3);
+        ds.clearFilter();
+
+        // A duplicate key: the hook ran, the row is refused, nothing of it is stored.
+        QVERIFY(ds.append());
+        ds.field(QStringLiteral("ID")).setValue(900100);
+        QVERIFY(ds.post());
+        QVERIFY(!grabaDatosCache({&ds}));
+        QVERIFY(ds.hasPendingChanges());
+        QCOMPARE(one(QStringLiteral("SELECT DESCRIPCION FROM FAMILIA WHERE ID = 900100")).toString(),
+                 QStringLiteral("escrita 900100"));
+        cancelaDatosCache({&ds});
+    }
+
     void navigationSortFilterBookmarks()
     {
         Dataset z(&db(), QStringLiteral("Z"));

@@ -32,21 +32,13 @@ class TestNumeracion : public QObject
 private slots:
     void initTestCase()
     {
-        const QString dir = QStringLiteral("/var/lib/firebird/3.0/data");
-        QVERIFY2(QFileInfo(dir).isDir(), "the Firebird server is not installed (scripts/deps.sh test)");
-        m_loc.host = QStringLiteral("localhost");
-        m_loc.path =
-            dir + QStringLiteral("/qtest_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
         try {
-            createEmptyDatabase(m_loc, QStringLiteral("SYSDBA"), QString());
+            m_loc = makeServerTestDatabase(QStringLiteral("qtest"));
             Database db(QStringLiteral("setup"));
             db.open(m_loc);
-            runInstallScripts(db, installDir() + QStringLiteral("/sql"));
             db.exec(QStringLiteral("UPDATE EMPRESA SET FACTURA_A = 0, HISTORIA = 0"));
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(
-                QStringLiteral("no Firebird server on loopback (scripts/firebird-server.sh start): ") +
-                e.message()));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
         }
     }
     void cleanupTestCase() { QFile::remove(m_loc.path); }

@@ -312,25 +312,30 @@ private slots:
         nuevaFac();
         Dataset *c = m_datos->ZCab;
         QVERIFY(c->post());
-        QCOMPARE(c->field(QStringLiteral("NUMERO")).asInteger(), 1);
-        QCOMPARE(c->field(QStringLiteral("NUMDOCU")).asString(), QStringLiteral("A-00001"));
-        QCOMPARE(one(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt(),
-                 1); // before the invoice is stored
+        // An invoice is numbered when it is stored, not when it is typed: one that is never
+        // stored takes no number from the series.
+        QVERIFY(c->field(QStringLiteral("NUMERO")).isNull());
+        QCOMPARE(one(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt(), 0);
         QCOMPARE(c->field(QStringLiteral("F_VENCIMIENTO")).asDate(),
                  c->field(QStringLiteral("FECHA")).asDate());
+        QVERIFY(grabaDatosCache({c, m_datos->ZLin}));
+        QCOMPARE(c->field(QStringLiteral("NUMERO")).asInteger(), 1);
+        QCOMPARE(c->field(QStringLiteral("NUMDOCU")).asString(), QStringLiteral("A-00001"));
+        QCOMPARE(one(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt(), 1);
         // Storing again draws nothing; a new series draws from its own counter, so no number
         // is ever shown under two letters.
         QVERIFY(c->edit());
-        QVERIFY(c->post());
+        c->field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("otra vez"));
+        QVERIFY(grabaDatosCache({c, m_datos->ZLin}));
         QCOMPARE(c->field(QStringLiteral("NUMERO")).asInteger(), 1);
         QCOMPARE(one(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt(), 1);
         setEmpresa("FACTURA_B", 0);
         c->field(QStringLiteral("SERIE")).setText(QStringLiteral("B"));
         QVERIFY(c->post());
+        QVERIFY(grabaDatosCache({c, m_datos->ZLin}));
         QCOMPARE(c->field(QStringLiteral("NUMDOCU")).asString(), QStringLiteral("B-00001"));
         QCOMPARE(one(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt(), 1);
         QCOMPARE(one(QStringLiteral("SELECT FACTURA_B FROM EMPRESA")).toInt(), 1);
-        QVERIFY(grabaDatosCache({c, m_datos->ZLin}));
         QCOMPARE(numeroFacturaV(c->field(QStringLiteral("ID")).asInteger()), QStringLiteral("B-00001"));
 
         QCOMPARE(formaNumDocu(QStringLiteral("A"), 7), QStringLiteral("A-00007"));

@@ -43,20 +43,10 @@ class TestClaves : public QObject
 private slots:
     void initTestCase()
     {
-        const QString dir = QStringLiteral("/var/lib/firebird/3.0/data");
-        QVERIFY2(QFileInfo(dir).isDir(), "the Firebird server is not installed (scripts/deps.sh test)");
-        m_loc.host = QStringLiteral("localhost");
-        m_loc.path =
-            dir + QStringLiteral("/qclaves_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
         try {
-            createEmptyDatabase(m_loc, QStringLiteral("SYSDBA"), QString());
-            Database db(QStringLiteral("setup"));
-            db.open(m_loc);
-            runInstallScripts(db, installDir() + QStringLiteral("/sql"));
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(
-                QStringLiteral("no Firebird server on loopback (scripts/firebird-server.sh start): ") +
-                e.message()));
+            m_loc = makeServerTestDatabase(QStringLiteral("qclaves"));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
         }
         m_sink = std::make_unique<ScriptedSink>();
         m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);

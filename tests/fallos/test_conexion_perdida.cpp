@@ -203,21 +203,13 @@ class TestConexionPerdida : public QObject
 private slots:
     void initTestCase()
     {
-        const QString dir = QStringLiteral("/var/lib/firebird/3.0/data");
-        QVERIFY2(QFileInfo(dir).isDir(), "the Firebird server is not installed (scripts/deps.sh test)");
-        m_loc.host = QStringLiteral("localhost");
-        m_loc.path =
-            dir + QStringLiteral("/qtest_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
         try {
-            createEmptyDatabase(m_loc, QStringLiteral("SYSDBA"), QString());
+            m_loc = makeServerTestDatabase(QStringLiteral("qtest"));
             m_directa = std::make_unique<Database>(QStringLiteral("directa"));
             m_directa->open(m_loc);
-            runInstallScripts(*m_directa, installDir() + QStringLiteral("/sql"));
             m_directa->exec(QStringLiteral("UPDATE EMPRESA SET HISTORIA = 0, PAIS = '724'"));
-        } catch (const DbError &e) {
-            QFAIL(qPrintable(
-                QStringLiteral("no Firebird server on loopback (scripts/firebird-server.sh start): ") +
-                e.message()));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
         }
         m_relevo = std::make_unique<Relevo>();
         m_sink = std::make_unique<ScriptedSink>();
