@@ -76,7 +76,8 @@ int diasDe(Database &db, const QVariant &fpago)
     return db.scalar(QStringLiteral("SELECT DIAS FROM FPAGO WHERE ID = ?"), {id}).toInt();
 }
 
-/// The next number of a kind and series drawn on this connection (see nextCab).
+/// The next number of a kind and series drawn on this connection (see nextCab); called inside
+/// the transaction that stores the document.
 int numeroSiguiente(Database &db, const QString &tipo, const QString &serie)
 {
     QString col;
@@ -95,7 +96,8 @@ int numeroSiguiente(Database &db, const QString &tipo, const QString &serie)
     if (col.isEmpty()) return 0;
     // The data module's connection keeps its settings record in step with the counter.
     if (Datos() && &Datos()->db() == &db) return Datos()->incrementaContador(col);
-    return avanzaContador(db, col);
+    // Issued invoices are numbered inside the transaction that stores them (no gaps).
+    return contadorSinHuecos(col) ? tomaContador(db, col) : avanzaContador(db, col);
 }
 
 /// The lines of a document copied under a new header: new identities, everything else kept.
@@ -191,14 +193,11 @@ int convierteFactura(Database &db, int idPresupuesto, const QString &serie, cons
     const bool enVentana = pres && pres->isOpen() && !pres->isEmpty() &&
                            pres->field(QStringLiteral("ID")).asInteger() == idPresupuesto;
 
-    const int numero = numeroSiguiente(db, QStringLiteral("FV"), serie);
     const int idFactura = db.newId(QStringLiteral("VENTAS"));
     cab.pon("ID", idFactura);
     cab.pon("TIPO", QStringLiteral("FV"));
     cab.pon("SERIE", serie);
     cab.pon("FECHA", fecha);
-    cab.pon("NUMERO", numero);
-    cab.pon("NUMDOCU", formaNumDocu(serie, numero));
     const int dias = diasDe(db, cab["FORMAPAGO"]);
     cab.pon("F_VENCIMIENTO", dias > 0 ? QVariant(fecha.addDays(dias)) : QVariant());
     cab.pon("PDF", QVariant());
@@ -219,6 +218,9 @@ int convierteFactura(Database &db, int idPresupuesto, const QString &serie, cons
     }
     try {
         Transaccion t(db);
+        const int numero = numeroSiguiente(db, QStringLiteral("FV"), serie);
+        cab.pon("NUMERO", numero);
+        cab.pon("NUMDOCU", formaNumDocu(serie, numero));
         inserta(db, QStringLiteral("VENTAS"), cab);
         copiaLineas(db, idPresupuesto, idFactura);
         if (enVentana) {
@@ -267,11 +269,8 @@ int duplicaDocumento(Database &db, int idOrigen)
     const QString tipo = cab["TIPO"].toString();
     const QString serie = cab["SERIE"].toString();
     const QDate hoy = QDate::currentDate();
-    const int numero = numeroSiguiente(db, tipo, serie);
     const int id = db.newId(QStringLiteral("VENTAS"));
     cab.pon("ID", id);
-    cab.pon("NUMERO", numero);
-    cab.pon("NUMDOCU", formaNumDocu(serie, numero));
     cab.pon("PDF", QVariant());
     cab.pon("FECHA", hoy);
     const int dias = diasDe(db, cab["FORMAPAGO"]);
@@ -284,6 +283,9 @@ int duplicaDocumento(Database &db, int idOrigen)
     }
     cab.pon("F_VENCIMIENTO", vence);
     Transaccion t(db);
+    const int numero = numeroSiguiente(db, tipo, serie);
+    cab.pon("NUMERO", numero);
+    cab.pon("NUMDOCU", formaNumDocu(serie, numero));
     inserta(db, QStringLiteral("VENTAS"), cab);
     copiaLineas(db, idOrigen, id);
     t.commit();
@@ -366,15 +368,12 @@ int facturaCitas(Database &db, const Facturar &f)
         cab.columnas << QLatin1String(c);
     cab.valores.resize(cab.columnas.size());
 
-    const int numero = numeroSiguiente(db, QStringLiteral("FV"), f.serie);
     const int id = db.newId(QStringLiteral("VENTAS"));
     const int dias = diasDe(db, f.formaPago);
     cab.pon("ID", id);
     cab.pon("TIPO", QStringLiteral("FV"));
     cab.pon("SERIE", f.serie);
     cab.pon("FECHA", f.fecha);
-    cab.pon("NUMERO", numero);
-    cab.pon("NUMDOCU", formaNumDocu(f.serie, numero));
     cab.pon("FORMAPAGO", f.formaPago > 0 ? QVariant(f.formaPago) : QVariant());
     cab.pon("F_VENCIMIENTO", dias >= 1 ? f.fecha.addDays(dias) : f.fecha);
     cab.pon("ORIGEN", f.pagador);
@@ -437,6 +436,9 @@ int facturaCitas(Database &db, const Facturar &f)
                        "UNIDADES, PVP, DTO, IVA, TOTAL, TEXTO, SERVICIO, FECHA_SERV, AGENDA) "
                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     Transaccion tr(db);
+    const int numero = numeroSiguiente(db, QStringLiteral("FV"), f.serie);
+    cab.pon("NUMERO", numero);
+    cab.pon("NUMDOCU", formaNumDocu(f.serie, numero));
     inserta(db, QStringLiteral("VENTAS"), cab);
     for (Linea &l : lineas) {
         l.valores[0] = db.newId(QStringLiteral("LIN_VEN"));

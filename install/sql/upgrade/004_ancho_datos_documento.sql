@@ -1,5 +1,5 @@
 /*
-  Version 3: a document holds what it copies from its customer.
+  Version 4: a document holds what it copies from its customer.
 
   Choosing a customer copies the customer's bank name and town into the quote
   or invoice; the document's columns were narrower than the customer's, so a
