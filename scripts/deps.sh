@@ -6,14 +6,14 @@ what=${1:-run}
 pkgs=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-charts-dev libqscintilla2-qt6-dev
-  qt6-svg-dev
+  qt6-svg-dev libqrencode-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libcurl4-openssl-dev libsane-dev libxlsxwriter-dev libboost-stacktrace-dev libicu-dev
   iso-codes xdg-utils adwaita-icon-theme fonts-dejavu-core
   qt6-translations-l10n
 )
 if [ "$what" = test ]; then
-  pkgs+=(python3-aiosmtpd python3-openpyxl poppler-utils sane-utils xvfb xauth clang-format)
+  pkgs+=(python3-aiosmtpd python3-openpyxl poppler-utils sane-utils xvfb xauth clang-format zbar-tools)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

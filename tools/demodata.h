@@ -10,3 +10,5 @@ void loadDemo(Database &db);
 void loadScale(Database &db, int patients);
 /// quelmar-admin sepa <db> --remesa <id> --out <file>; returns the exit code.
 int sepaCommand(const QStringList &args);
+/// quelmar-admin report: a report template rendered to PDF.
+int reportCommand(const QStringList &args);

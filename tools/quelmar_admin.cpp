@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
 #include <ibase.h>
+#include <memory>
 
 namespace {
 
@@ -31,6 +33,9 @@ int usage(const char *why = nullptr)
         "      a new key (it lists them).\n"
         "  quelmar-admin sepa <file | host:file> --remesa <id> --out <file>\n"
         "      writes the direct-debit file of a remittance.\n"
+        "  quelmar-admin report <file | host:file> --template NAME [--keys 1,2,...] [--where ...] --out "
+        "FILE.pdf\n"
+        "      renders a report template to PDF (quelmar-admin report --help for its options).\n"
         "Server options (host:file only): the program gets a database user of its own with a\n"
         "random password, written into a gestion.ini readable by its owner only.\n"
         "  --user NAME       that user's name (default QUELMAR)\n"
@@ -256,7 +261,12 @@ int upgrade(const QStringList &args)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Reports lay text out with fonts, which needs a GUI application; no window is shown.
+    const bool informe = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    if (informe && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> appPtr(informe ? new QGuiApplication(argc, argv)
+                                                     : new QCoreApplication(argc, argv));
+    QCoreApplication &app = *appPtr;
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
         return usage();
@@ -264,5 +274,6 @@ int main(int argc, char **argv)
     if (cmd == QLatin1String("create-db")) return createDb(args);
     if (cmd == QLatin1String("upgrade")) return upgrade(args);
     if (cmd == QLatin1String("sepa")) return sepaCommand(args);
+    if (cmd == QLatin1String("report")) return reportCommand(args);
     return usage(qPrintable(QStringLiteral("unknown command %1").arg(cmd)));
 }

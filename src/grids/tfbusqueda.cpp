@@ -324,11 +324,20 @@ void TFBusqueda::creaIzquierda()
     col->addWidget(hdInformes);
     col->addWidget(pnlInformes, 2);
 
-    // Report preview and design, the PDF of the reports page's documents, the templates
-    // window and document generation come with the report module and the document store.
-    for (QWidget *w : {static_cast<QWidget *>(btPreview), static_cast<QWidget *>(btDesign),
-                       static_cast<QWidget *>(btDocPlan), static_cast<QWidget *>(btPlantillas)})
+    // Preview and design work once the report module installed its windows; the templates
+    // window and document generation come with the document store.
+    if (!imprimeInformeLista) setNoDisponible(btPreview);
+    if (!disenaInformeLista) setNoDisponible(btDesign);
+    for (QWidget *w : {static_cast<QWidget *>(btDocPlan), static_cast<QWidget *>(btPlantillas)})
         setNoDisponible(w);
+    btDesign->setToolTip(QStringLiteral("6045"));
+    ArbolInf->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const auto &[nombre, texto] : {std::pair{"aInfPreview", "109"}, std::pair{"aInfImprimir", "6038"},
+                                        std::pair{"aInfDisenar", "6045"}}) {
+        auto *a = new QAction(QString::fromLatin1(texto), ArbolInf);
+        a->setObjectName(QLatin1String(nombre));
+        ArbolInf->addAction(a);
+    }
 }
 
 void TFBusqueda::creaDerecha()
@@ -566,6 +575,18 @@ void TFBusqueda::conecta()
             abrePlantillas();
     });
     connect(ArbolInf, &QTreeWidget::currentItemChanged, this, [this] { arbolInfCambia(); });
+    connect(ArbolInf, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *it) {
+        if (it && it->parent() && imprimeInformeLista) previewInforme(false);
+    });
+    connect(btPreview, &QToolButton::clicked, this, [this] { previewInforme(false); });
+    connect(btDesign, &QToolButton::clicked, this, [this] { disenaInforme(); });
+    for (QAction *a : ArbolInf->actions())
+        connect(a, &QAction::triggered, this, [this, a] {
+            if (a->objectName() == QLatin1String("aInfDisenar"))
+                disenaInforme();
+            else
+                previewInforme(a->objectName() == QLatin1String("aInfImprimir"));
+        });
     connect(ArbolPlan, &QTreeWidget::currentItemChanged, this, [this] { arbolPlanCambia(); });
     connect(ArbolInf, &QTreeWidget::itemCollapsed, ArbolInf,
             [](QTreeWidgetItem *it) { it->setExpanded(true); });
@@ -1048,6 +1069,49 @@ void TFBusqueda::arbolInfCambia()
     for (QWidget *b :
          {static_cast<QWidget *>(btPreview), static_cast<QWidget *>(btDesign), static_cast<QWidget *>(btPdf)})
         b->setEnabled(hoja && !m_noDisponibles.contains(b));
+    for (QAction *a : ArbolInf->actions())
+        a->setEnabled(hoja && (a->objectName() == QLatin1String("aInfDisenar") ? bool(disenaInformeLista)
+                                                                               : bool(imprimeInformeLista)));
+}
+
+std::function<void(const InformeDeLista &, bool)> TFBusqueda::imprimeInformeLista;
+std::function<void(const InformeDeLista &)> TFBusqueda::disenaInformeLista;
+
+bool TFBusqueda::informeActual(InformeDeLista &out) const
+{
+    QTreeWidgetItem *it = ArbolInf->currentItem();
+    if (!it || !it->parent()) return false;
+    Dataset *inf = Datos()->ZInf;
+    const int fila = it->data(0, Qt::UserRole + 2).toInt();
+    if (!inf->isOpen() || fila < 0 || fila >= inf->recordCount()) return false;
+    const auto col = [inf, fila](const char *c) {
+        const int i = inf->fieldIndex(QString::fromLatin1(c));
+        return i >= 0 ? inf->valueAt(fila, i) : QVariant();
+    };
+    out = InformeDeLista{};
+    out.plantilla = col("INFORME").toString().trimmed();
+    out.grupo = col("GRUPO").toInt();
+    out.vista = col("TABLA").toString().trimmed();
+    out.orderBy = col("ORDER_BY").toString().trimmed();
+    // Without an order of its own the report follows the list's sort.
+    if (out.orderBy.isEmpty()) out.orderBy = m_lista->orderBy();
+    out.claves = listaSeleccion();
+    out.where = condicion();
+    return !out.plantilla.isEmpty();
+}
+
+void TFBusqueda::previewInforme(bool imprimir)
+{
+    InformeDeLista i;
+    if (!imprimeInformeLista || !informeActual(i)) return;
+    protegido([&] { imprimeInformeLista(i, imprimir); });
+}
+
+void TFBusqueda::disenaInforme()
+{
+    InformeDeLista i;
+    if (!disenaInformeLista || !informeActual(i)) return;
+    protegido([&] { disenaInformeLista(i); });
 }
 
 void TFBusqueda::arbolPlanCambia()

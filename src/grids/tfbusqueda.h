@@ -50,10 +50,27 @@ struct DefBusqueda
     bool accionFactura = false;     ///< the invoice action (caption text 80) is shown
 };
 
+/// A report of a list's report tree with the list's selection, as the report module takes it.
+struct InformeDeLista
+{
+    QString plantilla; ///< template name (INFORME)
+    int grupo = 0;     ///< report group (GRUPO)
+    QString vista;     ///< the report's view (TABLA)
+    QString orderBy;   ///< the report's order, else the list's sort field
+    QString claves;    ///< selected rows' keys (listaSeleccion), empty for all
+    QString where;     ///< the list's condition
+};
+
 class TFBusqueda : public QWidget
 {
     Q_OBJECT
 public:
+    /// Installed by the report module's windows (the grid family knows no subsystem): preview
+    /// or print a report of the tree, and open the designer on one. Unset, the report actions
+    /// stay disabled.
+    static std::function<void(const InformeDeLista &, bool imprimir)> imprimeInformeLista;
+    static std::function<void(const InformeDeLista &)> disenaInformeLista;
+
     explicit TFBusqueda(const DefBusqueda &def, QWidget *parent = nullptr);
     ~TFBusqueda() override;
 
@@ -104,6 +121,11 @@ public:
     QString listaMarcados() const;
     void abreInformes();
     void abrePlantillas();
+    /// The report of the tree's current leaf with this list's selection; false on a folder.
+    bool informeActual(InformeDeLista &out) const;
+    /// Preview (or print) and design of the tree's current report.
+    void previewInforme(bool imprimir);
+    void disenaInforme();
     /// Active selector: entry 0 "ACTIVO = 1", 1 "ACTIVO = 0", 2 none; then recargaLista.
     virtual void cbActivosChange();
     /// Footer toggles of the grid menu on the right-clicked column.

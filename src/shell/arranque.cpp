@@ -13,6 +13,8 @@
 #include "instancia.h"
 #include "mensajesqt.h"
 #include "registro.h"
+#include "reports/informes.h"
+#include "reports/ui/ventanas_informes.h"
 #include "senales.h"
 #include "tfprincipal.h"
 #include "tfsplash.h"
@@ -142,6 +144,11 @@ int ejecuta(QApplication &app, const QElapsedTimer &reloj)
         QCoreApplication::processEvents();
     }
     if (cerrado) return 0; // a signal during the splash
+
+    // The report module lives until the main window closes; its windows are hooked in before
+    // any list window is built.
+    TInformes informes(&datos, carpetaPrograma);
+    instalaVentanasInformes(&informes);
 
     // 9. The main window.
     registraVentanas();

@@ -1,0 +1,45 @@
+#include "ventanas_informes.h"
+
+#include "grids/tfbusqueda.h"
+#include "reports/informes.h"
+#include "reports/tfdisenador.h"
+#include "reports/tfpreview.h"
+#include "shell/tffechas.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+void instalaVentanasInformes(TInformes *informes)
+{
+    informes->muestra = [](std::shared_ptr<informe::Documento> doc, bool imprimir, const QString &titulo) {
+        auto *w = new TFPreview(doc, titulo, QApplication::activeWindow());
+        if (!imprimir) {
+            w->show();
+            return;
+        }
+        // Printing straight away: the print dialog, with the preview's printer set up for the
+        // template's paper; nothing shows when it is cancelled.
+        w->imprime();
+        w->close();
+    };
+    informes->disena = [informes](const QString &archivo) {
+        TFDisenador d(archivo, informes, QApplication::activeWindow());
+        d.exec();
+    };
+    TFBusqueda::disenaInformeLista = [informes](const InformeDeLista &i) {
+        informes->disenaInforme(i.plantilla, i.vista, i.grupo);
+    };
+    TFBusqueda::imprimeInformeLista = [informes](const InformeDeLista &i, bool imprimir) {
+        if (i.grupo == 700) {
+            TFFechas f(QApplication::activeWindow());
+            f.pTareas->setVisible(i.vista.compare(QLatin1String("VTAREAS"), Qt::CaseInsensitive) == 0);
+            if (f.exec() != QDialog::Accepted) return;
+            informes->imprimeAgenda(i.plantilla, i.vista, imprimir, f.preset(), f.desde(), f.hasta(),
+                                    f.activos());
+            return;
+        }
+        informes->imprimeInforme(i.plantilla, i.claves, imprimir, i.grupo, i.where, i.orderBy, i.vista);
+    };
+}
