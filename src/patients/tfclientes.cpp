@@ -11,6 +11,7 @@
 #include "grids/ui/metagrid.h"
 #include "grids/ui/pintacelda.h"
 #include "lib01_clientes.h"
+#include "sales/lib01_ventas.h"
 #include "shell/cinta.h"
 #include "shell/dbcheckbox.h"
 #include "shell/dbdateedit.h"
@@ -18,6 +19,7 @@
 #include "shell/dblink.h"
 #include "shell/dblookupcombo.h"
 #include "shell/dbrichedit.h"
+#include "shell/frontera.h"
 #include "shell/tfprincipal.h"
 #include "ui/barraformato.h"
 #include "ui/controlesficha.h"
@@ -513,11 +515,20 @@ void TFClientes::creaVentas()
             cCobrado,
             new DelegadoPendiente(Datos()->ZVentas, QStringLiteral("COBRADO"), smDBGridVentas->view()));
 
-    // Quotes and invoices open in their own windows, which come later.
     btOpenVenta = boton(pgVentas, "btOpenVenta", QStringLiteral("333"),
                         QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("333"));
     btOpenVenta->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btOpenVenta->setEnabled(false);
+    connect(btOpenVenta, &QToolButton::clicked, this, [this] { protegido([this] { btOpenVentaClick(); }); });
+    connect(smDBGridVentas, &MetaGrid::activated, this,
+            [this](int) { protegido([this] { btOpenVentaClick(); }); });
+    connect(Datos()->ZVentas, &Dataset::layoutChanged, this, [this] {
+        Dataset *z = Datos()->ZVentas;
+        btOpenVenta->setEnabled(z->isOpen() && !z->isEmpty() &&
+                                fabricaVentana(cbTipo->currentIndex() == 1
+                                                   ? QStringLiteral("TFPresupuestoVenta")
+                                                   : QStringLiteral("TFFacturaVenta")));
+    });
 
     auto *barra = new QHBoxLayout;
     barra->addWidget(cbTipo);
@@ -718,6 +729,32 @@ void TFClientes::cargaAgenda()
         }
     } catch (const DbError &e) {
         MostrarError(buscaTraduccion(96), e.message());
+    }
+}
+
+void TFClientes::btOpenVentaClick()
+{
+    Dataset *z = Datos()->ZVentas;
+    if (!z->isOpen() || z->recNo() < 0) return;
+    const bool presupuesto = cbTipo->currentIndex() == 1;
+    const FabricaVentana fabrica =
+        fabricaVentana(presupuesto ? QStringLiteral("TFPresupuestoVenta") : QStringLiteral("TFFacturaVenta"));
+    if (!fabrica) return;
+    const int id = z->field(QStringLiteral("ID")).asInteger();
+    try {
+        if (!(presupuesto ? buscaPresupuestoV(id) : buscaFacturaV(id))) return;
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(96), e.message());
+        return;
+    }
+    QWidget *w = fabrica(this);
+    if (auto *d = qobject_cast<QDialog *>(w)) d->exec();
+    delete w;
+    // Only the document opened can have changed.
+    try {
+        z->refreshRows(QStringLiteral("ID"), {id}, id);
+    } catch (const std::exception &) {
+        cargaVentas();
     }
 }
 

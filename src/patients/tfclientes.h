@@ -123,6 +123,8 @@ private:
     bool confirmaDuplicado();
     void cargaAgenda();
     void cargaVentas();
+    /// Opens the quote or invoice of the sales page's current row in its window.
+    void btOpenVentaClick();
     int idPaciente() const;
 
     Dataset *m_cli;

@@ -604,10 +604,16 @@ void TFSeguro::btOpenVentaClick()
         muestraError(e);
         return;
     }
+    const int id = z->field(QStringLiteral("ID")).asInteger();
     QWidget *w = fabrica(this);
     if (auto *d = qobject_cast<QDialog *>(w)) d->exec();
     delete w;
-    cargaVentas();
+    // Only the invoice opened can have changed.
+    try {
+        z->refreshRows(QStringLiteral("ID"), {id}, id);
+    } catch (const std::exception &) {
+        cargaVentas();
+    }
 }
 
 // ---- the record

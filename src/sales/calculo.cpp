@@ -164,7 +164,7 @@ void aplicaArticulo(Dataset *cab, Dataset *lin, const QString &codigo, void (*re
         lin->field(QStringLiteral("PVP")).setValue(p.value(3));
         lin->field(QStringLiteral("SERVICIO")).setValue(p.value(4));
     } else {
-        for (const char *c : {"DESCRIPCION", "IVA", "PVP", "TOTAL", "SERVICIO"})
+        for (const char *c : {"DESCRIPCION", "TEXTO", "IVA", "PVP", "TOTAL", "SERVICIO"})
             lin->field(QString::fromLatin1(c)).clear();
     }
     recalcula();

@@ -8,8 +8,10 @@
 #include "grids/ui/metagrid.h"
 #include "grids/ui/pintacelda.h"
 #include "patients/lib01_clientes.h"
+#include "sales/facturacion.h"
 #include "sales/lib01_ventas.h"
 #include "sales/tfbscpendientes.h"
+#include "sales/tffacturar.h"
 #include "shell/tfprincipal.h"
 
 #include <QAction>
@@ -41,10 +43,8 @@ TFBscVentas::TFBscVentas(const DefBusqueda &def, const QString &tipoDoc, QWidget
     muestraBoton(btToPdf, true);
     muestraBoton(btFicha, true);
     btFicha->setToolTip(QStringLiteral("42"));
-    // Copying a document and its documents window arrive with the conversion and the
-    // document store.
     muestraBoton(btDup, true);
-    setNoDisponible(btDup);
+    // The documents window arrives with the document store.
     muestraBoton(btDocument, true);
     setNoDisponible(btDocument);
 }
@@ -66,6 +66,13 @@ void TFBscVentas::ActiveSourceDataChange()
 void TFBscVentas::btFichaClick()
 {
     abreRelacionado(QStringLiteral("TFClientes"), buscaCli, Datos()->ZCli);
+}
+
+QVariant TFBscVentas::duplica()
+{
+    if (!m_def.busca(claveFila(m_lista->recNo()))) return QVariant();
+    const int id = dupRecVen(*m_def.cursor());
+    return id > 0 ? QVariant(id) : QVariant();
 }
 
 bool TFBscVentas::borraRegistro()
@@ -121,6 +128,17 @@ void TFBscFacturasV::FormShow()
 void TFBscFacturasV::alFactExecute()
 {
     TFBscPendientes w(this);
+    w.facturaServicios = [&w](int pagador, const QString &citas) {
+        TFFacturar dlg(&w);
+        if (dlg.exec() != QDialog::Accepted) return;
+        try {
+            facturaServicios(Datos()->db(), pagador, citas, dlg.serie(), dlg.fecha());
+        } catch (const DbError &e) {
+            mensaje(buscaTraduccion(QStringLiteral("32")) + QLatin1Char('\n') + e.message());
+        } catch (const std::invalid_argument &) {
+            // Keys the list gave are numbers; nothing else reaches the statement.
+        }
+    };
     w.exec();
     refrescaLista();
 }

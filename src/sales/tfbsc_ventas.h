@@ -17,6 +17,8 @@ public:
 
 protected:
     bool borraRegistro() override;
+    /// A copy of the row's document with a fresh number (dupRecVen).
+    QVariant duplica() override;
 
 private:
     QString m_tipo;

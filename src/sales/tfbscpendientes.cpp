@@ -287,7 +287,17 @@ void TFBscPendientes::btFactClick()
 {
     if (!facturaServicios || smDBGridUI->model()->selectedCount() == 0) return;
     if (!Confirm(buscaTraduccion(QStringLiteral("2030")))) return;
-    facturaServicios(idFicha(), selecGrid());
+    // Every row ticked reads as "no selection" in a key list; the invoicing needs the keys.
+    QString claves = selecGrid();
+    if (claves.isEmpty()) {
+        QStringList todas;
+        const int f = m_agen->fieldIndex(QStringLiteral("ID"));
+        for (int r = 0; f >= 0 && r < m_agen->recordCount(); ++r)
+            todas << m_agen->valueAt(r, f).toString();
+        claves = todas.join(QLatin1Char(','));
+    }
+    if (claves.isEmpty()) return;
+    facturaServicios(idFicha(), claves);
     cargaPendientes();
 }
 

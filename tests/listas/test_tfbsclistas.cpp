@@ -199,9 +199,9 @@ private slots:
             orden << w.modelo()->cellText(r, c);
         QCOMPARE(orden, (QStringList{QStringLiteral("A-00001"), QStringLiteral("A-00003"),
                                      QStringLiteral("B-00002")}));
-        // No invoice window and no document copy in this build: their actions stay off.
+        // No invoice window registered here: new and edit stay off; the copy needs no window.
         QVERIFY(!w.alNew->isEnabled() && !w.alEdit->isEnabled());
-        QVERIFY(!w.btDup->isEnabled());
+        QVERIFY(w.btDup->isEnabled());
         QVERIFY(w.alDel->isEnabled());
 
         // The invoice action shows the pending appointments modally.

@@ -148,7 +148,11 @@ private slots:
         QVERIFY(m_fx.sink->last().size() > 0);
         w.btFact->click();
         QCOMPARE(pagador, w.idFicha());
-        QCOMPARE(claves, QString());
+        // Every row ticked reads as no selection in a key list; the invoicing gets every key.
+        QStringList todas;
+        for (int r = 0; r < agen()->recordCount(); ++r)
+            todas << campo(agen(), r, "ID").toString();
+        QCOMPARE(claves, todas.join(QLatin1Char(',')));
     }
 
     void widthRule_data()

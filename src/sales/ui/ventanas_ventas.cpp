@@ -3,6 +3,8 @@
 #include "sales/tfbsc_ventas.h"
 #include "sales/tfbscpendientes.h"
 #include "sales/tfbuscar_factura.h"
+#include "sales/tffacturaventa.h"
+#include "sales/tfpresupuestoventa.h"
 #include "shell/fabricas.h"
 
 void registraVentanasVentas()
@@ -11,4 +13,6 @@ void registraVentanasVentas()
     registraLista<TFBscFacturasV>("TFBscFacturasV");
     registraFicha<TFBscPendientes>("TFBscPendientes");
     registraPicker<TFBuscarFactura>("TFBuscarFactura");
+    registraFicha<TFPresupuestoVenta>("TFPresupuestoVenta");
+    registraFicha<TFFacturaVenta>("TFFacturaVenta");
 }
