@@ -10,6 +10,7 @@
 #include "grids/ui/metagrid.h"
 #include "patients/ui/controlesficha.h"
 #include "purchasing/tfdirfac.h"
+#include "reports/informes.h"
 #include "sales/calculo.h"
 #include "sales/documento_venta.h"
 #include "sales/lib01_ventas.h"
@@ -211,8 +212,7 @@ void TFDocumentoVenta::creaCabecera()
     h->addWidget(gbCabecera, 3);
     h->addWidget(gbPago, 2);
 
-    // The top bar: document actions; printing, PDF, mail and documents are connected by the
-    // report and document store parts of the program, so they stay disabled here.
+    // The top bar: document actions.
     auto *barra = new QHBoxLayout;
     auto mk = [this](const char *name, const char *hint, const char *icono) {
         auto *b = new QPushButton(QIcon::fromTheme(QLatin1String(icono)), QString(), this);
@@ -228,6 +228,9 @@ void TFDocumentoVenta::creaCabecera()
     btPrint = mk("btPrint", "109", "document-print");
     for (QPushButton *b : {btPdf, btDoc, btEnvEMail, btPrint})
         barra->addWidget(b);
+    // Printing goes through the report module; PDF, mail and documents wait for the document store.
+    btPrint->setEnabled(true);
+    connect(btPrint, &QPushButton::clicked, this, [this] { protegido([this] { btPrintClick(); }); });
     barra->addStretch();
     m_barraSuperior->addLayout(barra);
     m_barraSuperior->addWidget(arriba);
@@ -802,6 +805,23 @@ void TFDocumentoVenta::btOkClick()
     // offered for another try.
     if (!grabaDocumento(*m_cab, *m_lin) && !m_cab->isEditing() && !m_cab->isEmpty()) m_cab->edit();
     refresca();
+}
+
+void TFDocumentoVenta::btPrintClick()
+{
+    cierraEditor();
+    if (!actualizaRegistro()) return;
+    // What is printed is what the window shows: changes not yet saved are saved first.
+    if (m_cab->isEditing() || m_lin->isEditing() || m_cab->hasPendingChanges() ||
+        m_lin->hasPendingChanges()) {
+        const bool guardado = grabaDocumento(*m_cab, *m_lin);
+        if (!guardado && !m_cab->isEditing() && !m_cab->isEmpty()) m_cab->edit();
+        refresca();
+        if (!guardado) return;
+    }
+    if (TInformes *informes = TInformes::instance())
+        informes->imprimeDocumento(m_factura ? QStringLiteral("FV") : QStringLiteral("PV"),
+                                   m_cab->field(QStringLiteral("ID")).asInteger(), false);
 }
 
 void TFDocumentoVenta::btNoClick()

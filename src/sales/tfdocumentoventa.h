@@ -80,6 +80,7 @@ public:
 protected:
     void btOkClick() override;
     void btNoClick() override;
+    void btPrintClick();
     bool formCloseQuery() override;
     void formShow() override;
     void resizeEvent(QResizeEvent *e) override;
