@@ -259,6 +259,24 @@ int upgrade(const QStringList &args)
 
 } // namespace
 
+bool abreDatosAdmin(TDatos &datos, const QString &baseDatos)
+{
+    const DbLocation loc = DbLocation::parse(baseDatos);
+    ConexionConfig cfg;
+    cfg.host = loc.host;
+    cfg.database = loc.path;
+    cfg.password = qEnvironmentVariable("QUELMAR_DB_PASSWORD");
+    cfg.textFolder = installDir() + QStringLiteral("/texts");
+    try {
+        datos.abrir(cfg);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "quelmar-admin: cannot open the database %s: %s\n", qPrintable(loc.display()),
+                     e.what());
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     // Reports lay text out with fonts, which needs a GUI application; no window is shown.

@@ -78,20 +78,8 @@ int reportCommand(const QStringList &args)
     if (salida.isEmpty()) return uso(QStringLiteral("name the output file with --out FILE.pdf"));
     if (tipo && (!anio || meses.isEmpty())) return uso(QStringLiteral("--kind needs --year and --months"));
 
-    const DbLocation loc = DbLocation::parse(baseDatos);
-    ConexionConfig cfg;
-    cfg.host = loc.host;
-    cfg.database = loc.path;
-    cfg.password = qEnvironmentVariable("QUELMAR_DB_PASSWORD");
-    cfg.textFolder = installDir() + QStringLiteral("/texts");
     TDatos datos(instalaReglasSubsistemas);
-    try {
-        datos.abrir(cfg);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "quelmar-admin: cannot open the database %s: %s\n", qPrintable(loc.display()),
-                     e.what());
-        return 1;
-    }
+    if (!abreDatosAdmin(datos, baseDatos)) return 1;
     TInformes informes(&datos, QString());
     informes.ponCarpetaInformes(carpeta.isEmpty() ? installDir() + QStringLiteral("/reports") : carpeta);
     QElapsedTimer reloj;

@@ -70,21 +70,8 @@ int sepaCommand(const QStringList &args)
     if (!remesa) return uso(QStringLiteral("name the remittance with --remesa <id>"));
     if (salida.isEmpty()) return uso(QStringLiteral("name the output file with --out <file>"));
 
-    const DbLocation loc = DbLocation::parse(baseDatos);
-    ConexionConfig cfg;
-    cfg.host = loc.host;
-    cfg.database = loc.path;
-    cfg.password = qEnvironmentVariable("QUELMAR_DB_PASSWORD");
-    cfg.textFolder = installDir() + QStringLiteral("/texts");
-
     TDatos datos(instalaReglasSubsistemas);
-    try {
-        datos.abrir(cfg);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "quelmar-admin: cannot open the database %s: %s\n", qPrintable(loc.display()),
-                     e.what());
-        return 1;
-    }
+    if (!abreDatosAdmin(datos, baseDatos)) return 1;
     // Without the text table the remittance information would carry "44" instead of its word.
     if (!TextTable::instance().contains(QStringLiteral("44")))
         std::fprintf(stderr, "quelmar-admin: warning: the text table is not available%s%s\n",
