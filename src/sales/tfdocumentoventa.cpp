@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -215,7 +216,9 @@ void TFDocumentoVenta::creaCabecera()
     // The top bar: document actions.
     auto *barra = new QHBoxLayout;
     auto mk = [this](const char *name, const char *hint, const char *icono) {
-        auto *b = new QPushButton(QIcon::fromTheme(QLatin1String(icono)), QString(), this);
+        auto *b = new QPushButton(
+            QIcon::fromTheme(QLatin1String(icono), style()->standardIcon(QStyle::SP_FileIcon)), QString(),
+            this);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(QLatin1String(hint));
         b->setAutoDefault(false);
