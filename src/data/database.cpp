@@ -278,6 +278,7 @@ void Database::terminaTx(bool confirmada)
         hooks.swap(m_alDeshacer);
     m_alConfirmar.clear();
     m_alDeshacer.clear();
+    m_antesDeConfirmar.clear();
     if (t_abiertas > 0) --t_abiertas;
     for (const auto &fn : hooks) {
         try {
@@ -316,8 +317,25 @@ void Database::begin()
     ++t_abiertas;
 }
 
+void Database::antesDeConfirmar(std::function<void()> fn)
+{
+    if (m_txDepth > 0 && !m_txRota)
+        m_antesDeConfirmar << std::move(fn);
+    else if (m_txDepth == 0)
+        fn();
+}
+
 void Database::commit()
 {
+    if (m_txDepth == 1 && !m_txRota) {
+        try {
+            while (!m_antesDeConfirmar.isEmpty())
+                m_antesDeConfirmar.takeFirst()();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
     if (m_txDepth == 0 || --m_txDepth > 0) return;
     if (m_txRota) {
         // An inner step rolled the work back: the caller must not take the end as a success.

@@ -114,6 +114,11 @@ public:
     /// when no transaction is open.
     void alConfirmar(std::function<void()> fn);
     void alDeshacer(std::function<void()> fn);
+    /// Work that belongs inside the transaction but must see everything the transaction wrote:
+    /// run in order when the outermost level commits, just before the server commit (work it
+    /// adds runs too). When one throws, the whole transaction is rolled back and the error goes
+    /// to the caller of commit(). Run at once when no transaction is open.
+    void antesDeConfirmar(std::function<void()> fn);
 
     /// Next value of a counter of the NEW_ID procedure (committed on its own by the database).
     int newId(const QString &counter);
@@ -162,6 +167,7 @@ private:
     int m_lockTimeout = 5;
     QVector<std::function<void()>> m_alConfirmar;
     QVector<std::function<void()>> m_alDeshacer;
+    QVector<std::function<void()>> m_antesDeConfirmar;
 };
 
 /// A write transaction for one scope: rolls back when the scope is left without commit()

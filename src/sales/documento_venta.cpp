@@ -1,10 +1,12 @@
 #include "sales/documento_venta.h"
 
 #include "data/dataset.h"
+#include "data/mensajes.h"
 #include "data/reglas.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "sales/facturacion.h"
+#include "sales/registros.h"
 
 #include <QLocale>
 
@@ -74,5 +76,19 @@ bool grabaDocumento(Dataset &cab, Dataset &lin)
 {
     if (lin.isEditing() && !lin.post()) return false;
     if (cab.isEditing() && !cab.post()) return false;
+    // An invoice about to be issued is checked before anything is written, so the user reads
+    // why and the document stays as it is; the store checks again under the chain's lock.
+    if (cab.isOpen() && !cab.isEmpty() && cab.field(QStringLiteral("NUMERO")).isEmpty() &&
+        serieConRegistro(cab.field(QStringLiteral("TIPO")).asString(),
+                         cab.field(QStringLiteral("SERIE")).asString())) {
+        Database &db = Datos()->db();
+        if (registrosActivos(db)) {
+            const QString error = compruebaEmision(db, datosEmision(cab));
+            if (!error.isEmpty()) {
+                mensaje(error);
+                return false;
+            }
+        }
+    }
     return grabaDatosCache({&cab, &lin});
 }

@@ -9,6 +9,7 @@
 #include "purchasing/lib01_compras.h"
 #include "sales/calculo.h"
 #include "sales/lib01_ventas.h"
+#include "sales/registros.h"
 
 #include <QMap>
 #include <cmath>
@@ -94,10 +95,15 @@ int numeroSiguiente(Database &db, const QString &tipo, const QString &serie)
             col = QStringLiteral("PROFORMA");
     }
     if (col.isEmpty()) return 0;
+    int numero = 0;
     // The data module's connection keeps its settings record in step with the counter.
-    if (Datos() && &Datos()->db() == &db) return Datos()->incrementaContador(col);
-    // Issued invoices are numbered inside the transaction that stores them (no gaps).
-    return contadorSinHuecos(col) ? tomaContador(db, col) : avanzaContador(db, col);
+    if (Datos() && &Datos()->db() == &db)
+        numero = Datos()->incrementaContador(col);
+    else // issued invoices are numbered inside the transaction that stores them (no gaps)
+        numero = contadorSinHuecos(col) ? tomaContador(db, col) : avanzaContador(db, col);
+    // Issuing: the invoice's record joins the chain when this store commits.
+    if (contadorSinHuecos(col)) registraAlConfirmar(db, serie, numero);
+    return numero;
 }
 
 /// The lines of a document copied under a new header: new identities, everything else kept.

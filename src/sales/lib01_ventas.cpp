@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "data/libengine.h"
 #include "data/tdatos.h"
+#include "sales/registros.h"
 
 #include <QPointer>
 
@@ -41,6 +42,8 @@ bool numeraDocumento(Dataset &cab)
                 return false;
             }
             numero.setValue(nextCab(tipo, serie));
+            // Issuing: the invoice's record joins the chain when this store commits.
+            registraAlConfirmar(db, serie, numero.asInteger());
             // The counter goes back with the transaction; so must the number on the document.
             QPointer<Dataset> ds(&cab);
             const QVariant id = cab.field(QStringLiteral("ID")).value();
@@ -100,6 +103,8 @@ bool borraDocumento(int id)
 {
     Database &db = Datos()->db();
     Transaccion t(db);
+    const QString emitida = avisoBorrarFactura(db, id);
+    if (!emitida.isEmpty()) throw DbError(0, emitida);
     db.exec(QStringLiteral("DELETE FROM LIN_VEN WHERE ORIGEN = ?"), {id});
     const int n = db.exec(QStringLiteral("DELETE FROM VENTAS WHERE ID = ?"), {id}).affected;
     t.commit();

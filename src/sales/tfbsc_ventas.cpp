@@ -10,6 +10,7 @@
 #include "patients/lib01_clientes.h"
 #include "sales/facturacion.h"
 #include "sales/lib01_ventas.h"
+#include "sales/registros.h"
 #include "sales/tfbscpendientes.h"
 #include "sales/tffacturar.h"
 #include "shell/tfprincipal.h"
@@ -80,6 +81,12 @@ bool TFBscVentas::borraRegistro()
     Dataset *cab = m_def.cursor();
     if (!cab->isOpen() || cab->isEmpty()) return false;
     const int id = cab->field(QStringLiteral("ID")).asInteger();
+    // An issued invoice stays: the user is told what to do instead.
+    const QString emitida = avisoBorrarFactura(Datos()->db(), id);
+    if (!emitida.isEmpty()) {
+        mensaje(emitida);
+        return false;
+    }
     try {
         borraDocumento(id);
     } catch (const DbError &e) {

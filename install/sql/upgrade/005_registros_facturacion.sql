@@ -1,0 +1,146 @@
+/*
+  Version 5: the chained record of every issued invoice.
+
+  Each invoice of the series A, B and R gets, in the transaction that gives it
+  its number, a registration record; an annulment adds an annulment record.
+  Records of one issuer form one chain: each holds the hash of the one before
+  it, so a record changed or removed afterwards breaks the chain where it was.
+  REGISTROS_CADENA holds one row per issuer with the last record: the issuing
+  transaction locks that row (CABEZA_REGISTROS), so two workstations never chain
+  to the same previous record.
+
+  A record keeps every value its hash and its XML are made of, exactly as
+  written then (the generation time with its zone as text), so it can be sent
+  and checked again without reading the invoice.
+*/
+CREATE TABLE REGISTROS (
+  ID                   INTEGER NOT NULL,
+  CLASE                VARCHAR(1) NOT NULL,
+  VENTA                INTEGER,
+  EMISOR               VARCHAR(9) NOT NULL,
+  NOMBRE_EMISOR        VARCHAR(120),
+  NUMSERIE             VARCHAR(60) NOT NULL,
+  FECHA_EXPEDICION     DATE NOT NULL,
+  TIPO_FACTURA         VARCHAR(2),
+  TIPO_RECTIFICATIVA   VARCHAR(1),
+  RECTIFICADA_NUMSERIE VARCHAR(60),
+  RECTIFICADA_FECHA    DATE,
+  DESCRIPCION          VARCHAR(500),
+  DESTINATARIO_NIF     VARCHAR(9),
+  DESTINATARIO_NOMBRE  VARCHAR(120),
+  DESGLOSE             VARCHAR(2000),
+  CUOTA_TOTAL          DOUBLE PRECISION,
+  IMPORTE_TOTAL        DOUBLE PRECISION,
+  ANTERIOR             INTEGER,
+  ANTERIOR_NUMSERIE    VARCHAR(60),
+  ANTERIOR_FECHA       DATE,
+  HUELLA_ANTERIOR      VARCHAR(64),
+  FECHA_HORA_HUSO      VARCHAR(25) NOT NULL,
+  HUELLA               VARCHAR(64) NOT NULL,
+  SUBSANACION          SMALLINT,
+  ESTADO               VARCHAR(20) DEFAULT 'Pendiente' NOT NULL,
+  CODIGO_ERROR         INTEGER,
+  DESCRIPCION_ERROR    VARCHAR(500),
+  CSV                  VARCHAR(30),
+  F_ENVIO              TIMESTAMP,
+  INTENTOS             INTEGER,
+  CONSTRAINT PK_REGISTROS PRIMARY KEY (ID),
+  CONSTRAINT CK_REGISTROS_CLASE CHECK (CLASE IN ('A', 'N'))
+);
+CREATE INDEX IX_REGISTROS_VENTA ON REGISTROS (VENTA);
+CREATE INDEX IX_REGISTROS_ESTADO ON REGISTROS (ESTADO);
+
+CREATE TABLE REGISTROS_CADENA (
+  EMISOR     VARCHAR(9) NOT NULL,
+  ULTIMO     INTEGER,
+  REGISTROS  INTEGER DEFAULT 0 NOT NULL,
+  CONSTRAINT PK_REGISTROS_CADENA PRIMARY KEY (EMISOR)
+);
+
+/* An annulled invoice stays, marked; IDFAC_ORIGEN already links a rectifying invoice. */
+ALTER TABLE VENTAS ADD ANULADA SMALLINT;
+CREATE INDEX IX_VENTAS_IDFAC_ORIGEN ON VENTAS (IDFAC_ORIGEN);
+
+/* Settings: VF_MODO 0 = off (immediate-supply users), empty or 1 = records kept and sent. */
+ALTER TABLE EMPRESA ADD VF_MODO SMALLINT;
+ALTER TABLE EMPRESA ADD VF_CERTIFICADO VARCHAR(255);
+ALTER TABLE EMPRESA ADD VF_CLAVE VARCHAR(200);
+ALTER TABLE EMPRESA ADD VF_DIRECCION VARCHAR(255);
+
+UPDATE OR INSERT INTO CONTADORES (NOMBRE, VALOR) VALUES ('REGISTROS', 0) MATCHING (NOMBRE);
+
+CREATE EXCEPTION E_FACTURA_EMITIDA 'Factura emitida';
+
+SET TERM ^ ;
+
+/*
+  CABEZA_REGISTROS takes the chain head row of an issuer for the caller's
+  transaction and returns the last record (empty for a new chain). Another
+  workstation issuing at the same moment waits on that row; once its store
+  commits the row is read again, so both never chain to one record.
+*/
+CREATE OR ALTER PROCEDURE CABEZA_REGISTROS (EMISOR VARCHAR(9), ESPERA_MS INTEGER)
+RETURNS (ULTIMO INTEGER)
+AS
+  DECLARE VARIABLE INTENTOS INTEGER = 0;
+  DECLARE VARIABLE HECHO SMALLINT = 0;
+  DECLARE VARIABLE DESDE TIMESTAMP;
+BEGIN
+  WHILE (HECHO = 0) DO
+  BEGIN
+    INTENTOS = INTENTOS + 1;
+    DESDE = CAST('NOW' AS TIMESTAMP);
+    BEGIN
+      ULTIMO = NULL;
+      UPDATE REGISTROS_CADENA SET REGISTROS = REGISTROS WHERE EMISOR = :EMISOR
+        RETURNING ULTIMO INTO :ULTIMO;
+      IF (ROW_COUNT = 0) THEN
+        INSERT INTO REGISTROS_CADENA (EMISOR, ULTIMO, REGISTROS) VALUES (:EMISOR, NULL, 0);
+      HECHO = 1;
+      WHEN GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK, GDSCODE UNIQUE_KEY_VIOLATION DO
+      BEGIN
+        IF (INTENTOS >= 50 OR DATEDIFF(MILLISECOND FROM DESDE TO CAST('NOW' AS TIMESTAMP)) >= COALESCE(ESPERA_MS, 4000)) THEN
+          EXCEPTION;
+      END
+    END
+  END
+END^
+
+/*
+  An issued invoice keeps its fiscal content: number, date, customer tax id and
+  amounts of the header, and its lines. Paying it, filing its PDF or putting it
+  in a remittance still change it.
+*/
+CREATE OR ALTER TRIGGER VENTAS_EMITIDA FOR VENTAS BEFORE UPDATE OR DELETE
+AS
+BEGIN
+  IF (OLD.TIPO = 'FV' AND EXISTS (SELECT 1 FROM REGISTROS R WHERE R.VENTA = OLD.ID AND R.CLASE = 'A')) THEN
+  BEGIN
+    IF (DELETING) THEN
+      EXCEPTION E_FACTURA_EMITIDA 'La factura ' || COALESCE(OLD.NUMDOCU, '') || ' está emitida: no se puede borrar';
+    IF (NEW.NUMERO IS DISTINCT FROM OLD.NUMERO OR NEW.SERIE IS DISTINCT FROM OLD.SERIE
+        OR NEW.NUMDOCU IS DISTINCT FROM OLD.NUMDOCU OR NEW.FECHA IS DISTINCT FROM OLD.FECHA
+        OR NEW.CIF IS DISTINCT FROM OLD.CIF OR NEW.TIPO IS DISTINCT FROM OLD.TIPO
+        OR NEW.TOTAL IS DISTINCT FROM OLD.TOTAL OR NEW.BASE IS DISTINCT FROM OLD.BASE
+        OR NEW.IMPIVA IS DISTINCT FROM OLD.IMPIVA OR NEW.IMPIRPF IS DISTINCT FROM OLD.IMPIRPF) THEN
+      EXCEPTION E_FACTURA_EMITIDA 'La factura ' || COALESCE(OLD.NUMDOCU, '') || ' está emitida: su contenido fiscal no cambia';
+  END
+END^
+
+CREATE OR ALTER TRIGGER LIN_VEN_EMITIDA FOR LIN_VEN BEFORE INSERT OR UPDATE OR DELETE
+AS
+  DECLARE VARIABLE DOC INTEGER;
+BEGIN
+  DOC = IIF(DELETING, OLD.ORIGEN, NEW.ORIGEN);
+  IF (EXISTS (SELECT 1 FROM REGISTROS R WHERE R.VENTA = :DOC AND R.CLASE = 'A')) THEN
+  BEGIN
+    IF (NOT UPDATING) THEN
+      EXCEPTION E_FACTURA_EMITIDA 'Las líneas de una factura emitida no cambian';
+    IF (NEW.PVP IS DISTINCT FROM OLD.PVP OR NEW.UNIDADES IS DISTINCT FROM OLD.UNIDADES
+        OR NEW.DTO IS DISTINCT FROM OLD.DTO OR NEW.IVA IS DISTINCT FROM OLD.IVA
+        OR NEW.TOTAL IS DISTINCT FROM OLD.TOTAL OR NEW.ORIGEN IS DISTINCT FROM OLD.ORIGEN) THEN
+      EXCEPTION E_FACTURA_EMITIDA 'Las líneas de una factura emitida no cambian';
+  END
+END^
+
+SET TERM ; ^
