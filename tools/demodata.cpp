@@ -5,6 +5,7 @@
 // the document and clinical-history counters of the settings row end at the last number used,
 // so the program carries on numbering where the data stops.
 #include "demodata.h"
+#include "sales/registros.h"
 
 #include "treasury/bancos.h"
 
@@ -1535,6 +1536,8 @@ private:
             for (Linea &l : d.lineas)
                 l.agenda = l.cita >= 0 ? m_citas[l.cita].id : 0;
             insertaDocumento(m_w, d, clientePorId(d.origen), m_a, idLinea);
+            // Issued as the program issues: its record joins the chain in number order.
+            registraEmision(m_db, d.id);
         }
         for (Documento &q : m_presupuestos) {
             q.id = m_db.newId(QStringLiteral("VENTAS"));

@@ -17,3 +17,5 @@ bool abreDatosAdmin(TDatos &datos, const QString &baseDatos);
 int sepaCommand(const QStringList &args);
 /// quelmar-admin report: a report template rendered to PDF.
 int reportCommand(const QStringList &args);
+/// quelmar-admin records: export the invoice records as envelopes and verify their chain.
+int recordsCommand(const QStringList &args);

@@ -36,6 +36,8 @@ int usage(const char *why = nullptr)
         "  quelmar-admin report <file | host:file> --template NAME [--keys 1,2,...] [--where ...] --out "
         "FILE.pdf\n"
         "      renders a report template to PDF (quelmar-admin report --help for its options).\n"
+        "  quelmar-admin records <file | host:file> [--out FILE.xml] [--verify]\n"
+        "      exports the invoice records as envelopes and verifies their chain.\n"
         "Server options (host:file only): the program gets a database user of its own with a\n"
         "random password, written into a gestion.ini readable by its owner only.\n"
         "  --user NAME       that user's name (default QUELMAR)\n"
@@ -293,5 +295,6 @@ int main(int argc, char **argv)
     if (cmd == QLatin1String("upgrade")) return upgrade(args);
     if (cmd == QLatin1String("sepa")) return sepaCommand(args);
     if (cmd == QLatin1String("report")) return reportCommand(args);
+    if (cmd == QLatin1String("records")) return recordsCommand(args);
     return usage(qPrintable(QStringLiteral("unknown command %1").arg(cmd)));
 }

@@ -7,6 +7,7 @@
 #include "grids/tfbuscar.h"
 #include "patients/ui/controlesficha.h"
 #include "sales/lib01_ventas.h"
+#include "sales/registros.h"
 #include "shell/dbcheckbox.h"
 #include "shell/dbdateedit.h"
 #include "shell/dbedit.h"
@@ -18,6 +19,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,6 +81,18 @@ TFFacturaVenta::TFFacturaVenta(QWidget *parent) : TFDocumentoVenta(true, parent)
     m_panelDerecho->addWidget(pCobro);
     m_panelDerecho->addWidget(pCuenta);
     m_panelDerecho->addWidget(btPresupuesto);
+    lbEmitida = new QLabel(p);
+    lbEmitida->setObjectName(QStringLiteral("lbEmitida"));
+    lbEmitida->setWordWrap(true);
+    btRectificar = new QPushButton(QStringLiteral("6711"), p);
+    btRectificar->setObjectName(QStringLiteral("btRectificar"));
+    btRectificar->setAutoDefault(false);
+    btAnular = new QPushButton(QStringLiteral("6712"), p);
+    btAnular->setObjectName(QStringLiteral("btAnular"));
+    btAnular->setAutoDefault(false);
+    m_panelDerecho->addWidget(lbEmitida);
+    m_panelDerecho->addWidget(btRectificar);
+    m_panelDerecho->addWidget(btAnular);
     m_panelDerecho->addStretch();
 
     gbRectificativa = new QGroupBox(QStringLiteral("282"), this);
@@ -100,6 +116,9 @@ TFFacturaVenta::TFFacturaVenta(QWidget *parent) : TFDocumentoVenta(true, parent)
     connect(btFac, &QToolButton::clicked, this, [this] { protegido([this] { btFacClick(); }); });
     connect(btPresupuesto, &QPushButton::clicked, this,
             [this] { protegido([this] { btPresupuestoClick(); }); });
+    connect(btRectificar, &QPushButton::clicked, this,
+            [this] { protegido([this] { btRectificarClick(); }); });
+    connect(btAnular, &QPushButton::clicked, this, [this] { protegido([this] { btAnularClick(); }); });
     connect(JvDBPaciente, &DBLookupCombo::aboutToShowPopup, this, [] {
         try {
             Datos()->ZBscCli->refresh();
@@ -119,7 +138,45 @@ Dataset *TFFacturaVenta::listaClientes() const
 
 bool TFFacturaVenta::bloqueado() const
 {
-    return m_cab->isOpen() && !m_cab->isEmpty() && m_cab->field(QStringLiteral("COBRADO")).asInteger() == 1;
+    return m_cab->isOpen() && !m_cab->isEmpty() &&
+           (m_emitida || m_cab->field(QStringLiteral("COBRADO")).asInteger() == 1);
+}
+
+void TFFacturaVenta::btRectificarClick()
+{
+    if (m_cab->isEmpty() || !m_emitida) return;
+    bool ok = false;
+    const QString motivo = QInputDialog::getText(this, buscaTraduccion(6711), buscaTraduccion(6714),
+                                                 QLineEdit::Normal, QString(), &ok);
+    if (!ok) return;
+    const int id = m_cab->field(QStringLiteral("ID")).asInteger();
+    int nueva = 0;
+    try {
+        nueva = rectificaFactura(Datos()->db(), id, motivo.trimmed());
+    } catch (const DbError &e) {
+        mensaje(e.message());
+        return;
+    }
+    // The rectifying invoice is shown: issued already, it is what the user prints and sends.
+    buscaFacturaV(nueva);
+    sincronizaSerie();
+    refresca();
+}
+
+void TFFacturaVenta::btAnularClick()
+{
+    if (m_cab->isEmpty() || !m_emitida || m_anulada) return;
+    const QString numero = m_cab->field(QStringLiteral("NUMDOCU")).asString();
+    if (!Confirm(buscaTraduccion(6713).arg(numero))) return;
+    const int id = m_cab->field(QStringLiteral("ID")).asInteger();
+    try {
+        anulaFactura(Datos()->db(), id);
+    } catch (const DbError &e) {
+        mensaje(e.message());
+        return;
+    }
+    buscaFacturaV(id);
+    refresca();
 }
 
 void TFFacturaVenta::btNuevoClick()
@@ -202,10 +259,32 @@ void TFFacturaVenta::btPresupuestoClick()
 
 void TFFacturaVenta::refresca()
 {
+    m_emitida = false;
+    m_anulada = false;
+    if (m_cab->isOpen() && !m_cab->isEmpty() && m_cab->state() != DsState::Insert &&
+        !m_cab->field(QStringLiteral("NUMERO")).isEmpty()) {
+        try {
+            const int id = m_cab->field(QStringLiteral("ID")).asInteger();
+            m_emitida = registroDeFactura(Datos()->db(), id) > 0;
+            m_anulada =
+                m_emitida && Datos()->db()
+                                     .scalar(QStringLiteral("SELECT ANULADA FROM VENTAS WHERE ID = ?"), {id})
+                                     .toInt() == 1;
+        } catch (const DbError &e) {
+            muestraErrorDb(e);
+        }
+    }
     TFDocumentoVenta::refresca();
+    lbEmitida->setVisible(m_emitida);
+    lbEmitida->setText(m_anulada ? QStringLiteral("<b>%1</b>").arg(buscaTraduccion(6715))
+                                 : buscaTraduccion(6710));
+    btRectificar->setVisible(m_emitida && !m_anulada);
+    btAnular->setVisible(m_emitida && !m_anulada);
+    DBFecha->setEnabled(!m_emitida);
     if (!m_cab->isOpen() || m_cab->isEmpty()) return;
-    const bool pagada = bloqueado();
-    DBVencimiento->setEnabled(!pagada);
+    const bool pagada = m_cab->field(QStringLiteral("COBRADO")).asInteger() == 1;
+    const bool bloq = bloqueado();
+    DBVencimiento->setEnabled(!bloq);
     pCobro->setVisible(pagada);
     // The account matters for methods charged by bank receipt.
     bool recibo = false;

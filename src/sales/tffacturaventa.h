@@ -5,6 +5,7 @@
 
 class DBCheckBox;
 class QComboBox;
+class QLabel;
 
 class TFFacturaVenta : public TFDocumentoVenta
 {
@@ -16,6 +17,10 @@ public:
     void DBCobradoClick();
     void btFacClick();
     void btPresupuestoClick();
+    /// An issued invoice is corrected by a rectifying invoice (series R, linked to it)...
+    void btRectificarClick();
+    /// ...or annulled: an annulment record, the invoice kept and marked.
+    void btAnularClick();
     void refresca() override;
 
     QComboBox *DBSerie;
@@ -26,6 +31,8 @@ public:
     DBEdit *DBCuenta, *DBMotivo, *DBDocOrg;
     QToolButton *btFac;
     QPushButton *btPresupuesto;
+    QPushButton *btRectificar, *btAnular;
+    QLabel *lbEmitida;
     QGroupBox *gbRectificativa;
 
 protected:
@@ -38,4 +45,8 @@ protected:
 
 private:
     void sincronizaSerie();
+    /// The invoice shown has its registration record (read on every refresh: another
+    /// workstation may have issued or annulled it).
+    bool m_emitida = false;
+    bool m_anulada = false;
 };

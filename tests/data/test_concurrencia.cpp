@@ -200,6 +200,8 @@ private slots:
         auto contador = [this] {
             return m_otro->scalar(QStringLiteral("SELECT FACTURA_A FROM EMPRESA")).toInt();
         };
+        // Numbering alone: with invoice records kept, an issued invoice no longer changes series.
+        m_otro->exec(QStringLiteral("UPDATE EMPRESA SET VF_MODO = 0"));
         const int antes = contador();
         nuevaFac();
         Dataset *cab = m_datos->ZCab;

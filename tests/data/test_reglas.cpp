@@ -308,6 +308,9 @@ private slots:
 
     void invoiceNumbering()
     {
+        // Numbering alone: with invoice records kept, an issued invoice no longer changes series
+        // (test_registros covers that).
+        setEmpresa("VF_MODO", 0);
         setEmpresa("FACTURA_A", 0);
         nuevaFac();
         Dataset *c = m_datos->ZCab;

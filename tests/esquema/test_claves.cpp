@@ -114,7 +114,8 @@ private slots:
         // An invoice of series B takes its number, then is moved to series A, where another
         // workstation already stored that number: it draws from A's counter instead, so
         // A-00501 never exists twice.
-        m_otro->exec(QStringLiteral("UPDATE EMPRESA SET FACTURA_B = 500, FACTURA_A = 700"));
+        // Numbering alone: with invoice records kept, an issued invoice no longer changes series.
+        m_otro->exec(QStringLiteral("UPDATE EMPRESA SET FACTURA_B = 500, FACTURA_A = 700, VF_MODO = 0"));
         nuevaFac();
         Dataset *cab = m_datos->ZCab;
         cab->field(QStringLiteral("SERIE")).setValue(QStringLiteral("B"));

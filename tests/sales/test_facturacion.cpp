@@ -26,10 +26,11 @@ struct Clinica
         cfg.database = makeTestDatabase(dir);
         datos.abrir(cfg);
         Database &db = datos.db();
+        // How documents are made, without invoice records (test_registros covers those).
         db.exec(
             QStringLiteral("UPDATE EMPRESA SET IVA_GENERAL = 21, IVA_REDUCIDO = 10, IVA_SUPERREDUCIDO = 4, "
                            "RE_GENERAL = 5.2, RE_REDUCIDO = 1.4, RE_SUPERREDUCIDO = 0.5, IRPF = 0, "
-                           "FACTURA_A = 0, FACTURA_B = 0, PRESUPUESTO = 0"));
+                           "FACTURA_A = 0, FACTURA_B = 0, PRESUPUESTO = 0, VF_MODO = 0"));
         datos.ZEmp->refresh();
         datos.leeAjustes();
         // An insurer (with a town longer than documents once held), two of its patients and a patient of its

@@ -7,8 +7,10 @@
 #include "sales/documento_venta.h"
 #include "sales/lib01_ventas.h"
 #include "sales/registros.h"
+#include "sales/registros_xml.h"
 #include "testkit.h"
 
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -266,6 +268,34 @@ private slots:
             DbError, c.db().exec(QStringLiteral("UPDATE LIN_VEN SET PVP = 1 WHERE ORIGEN = ?"), {f1}));
         c.db().exec(QStringLiteral("UPDATE VENTAS SET COBRADO = 1 WHERE ID = ?"), {f1}); // not fiscal
         QCOMPARE(c.cuenta("SELECT COUNT(*) FROM VENTAS"), 3);
+
+        // Every kind of record in one envelope, valid against the agency's schemas.
+        const QString xsd = QStringLiteral("/work/shared/standards/verifactu/SuministroLR.xsd");
+        if (!QFileInfo::exists(xsd))
+            QSKIP("the agency's schemas are not on this machine: schema check skipped");
+        const QByteArray xml = sobreRegistros(obligadoEmision(c.db()), leeRegistros(c.db()));
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("r.xml")));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(xml) > 0);
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"),
+                                            QStringLiteral("--schema"), xsd, f.fileName()});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        for (const char *e :
+             {"<sum1:OperacionExenta>E1</sum1:OperacionExenta>", "<sum1:TipoFactura>R1</sum1:TipoFactura>",
+              "<sum1:RegistroAnulacion>", "<sum1:PrimerRegistro>S</sum1:PrimerRegistro>"})
+            QVERIFY2(xml.contains(e), e);
+    }
+
+    // The QR's verification address: the four values, URL-encoded, the date as dd-mm-yyyy.
+    void verificationAddress()
+    {
+        QCOMPARE(
+            urlCotejo(QStringLiteral("89890001K"), QStringLiteral("12345678&G33"), QDate(2024, 1, 1), 241.4),
+            QStringLiteral("https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR?nif=89890001K&"
+                           "numserie=12345678%26G33&fecha=01-01-2024&importe=241.40"));
     }
 
     // A record changed by hand, or the last one removed, is found by the check of the chain.
