@@ -513,6 +513,47 @@ private slots:
         QTest::newRow("two files") << QStringList{f, f + QStringLiteral("2")} << "only one database";
         QTest::newRow("unknown option") << QStringList{f, QStringLiteral("--demos")} << "unknown option";
     }
+    // A new demo clinic holds a valid chain of invoice records: exported as envelopes the schemas
+    // accept, and a record changed by hand is named by --verify.
+    void demoRecordsFormAChain()
+    {
+        const QString fichero = ruta(QStringLiteral("registros.fdb"));
+        Salida s = admin({QStringLiteral("create-db"), fichero, QStringLiteral("--demo")});
+        QVERIFY2(s.codigo == 0, qPrintable(s.err));
+        const QString xml = ruta(QStringLiteral("registros.xml"));
+        s = admin(
+            {QStringLiteral("records"), fichero, QStringLiteral("--verify"), QStringLiteral("--out"), xml});
+        QVERIFY2(s.codigo == 0, qPrintable(s.out + s.err));
+        const int facturas =
+            m_db.scalar(QStringLiteral(
+                            "SELECT COUNT(*) FROM VENTAS WHERE TIPO = 'FV' AND SERIE IN ('A', 'B', 'R')"))
+                .toInt();
+        QVERIFY2(s.out.contains(QStringLiteral("chain holds: %1 records").arg(facturas)), qPrintable(s.out));
+        const QString xsd = QStringLiteral("/work/shared/standards/verifactu/SuministroLR.xsd");
+        if (QFileInfo::exists(xsd)) {
+            QProcess p;
+            p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"),
+                                                QStringLiteral("--schema"), xsd, xml});
+            QVERIFY(p.waitForFinished(60000));
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        } else {
+            qWarning("the agency's schemas are not on this machine: schema check skipped");
+        }
+        int tocado = 0;
+        {
+            Database db(QStringLiteral("tamper"));
+            db.open(DbLocation::parse(fichero));
+            tocado = db.scalar(QStringLiteral("SELECT MIN(ID) + 7 FROM REGISTROS")).toInt();
+            db.exec(
+                QStringLiteral("UPDATE REGISTROS SET FECHA_EXPEDICION = FECHA_EXPEDICION - 1 WHERE ID = ?"),
+                {tocado});
+            db.close();
+        }
+        s = admin({QStringLiteral("records"), fichero, QStringLiteral("--verify")});
+        QCOMPARE(s.codigo, 3);
+        QVERIFY2(s.out.contains(QStringLiteral("broken at record %1").arg(tocado)), qPrintable(s.out));
+    }
+
     void badArgumentsExitTwo()
     {
         QFETCH(QStringList, args);

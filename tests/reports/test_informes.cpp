@@ -9,6 +9,7 @@
 #include "reports/motor.h"
 #include "sales/calculo.h"
 #include "sales/lib01_ventas.h"
+#include "sales/registros_xml.h"
 #include "testkit.h"
 
 #include <QBuffer>
@@ -162,7 +163,7 @@ void TstInformes::facturaContraCalculo()
     Dataset *cab = c.datos.ZCab;
     cab->field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Ortopedia Lozano, S.L."));
     cab->field(QStringLiteral("NOMBREFISCAL")).setValue(QStringLiteral("Ortopedia Lozano, S.L."));
-    cab->field(QStringLiteral("CIF")).setValue(QStringLiteral("B87654321"));
+    cab->field(QStringLiteral("CIF")).setValue(QStringLiteral("B87654323"));
     cab->field(QStringLiteral("DOMICILIO")).setValue(QStringLiteral("Calle Mayor, 3"));
     cab->field(QStringLiteral("CUENTA")).setValue(QStringLiteral("ES9121000418450200051332"));
     cab->field(QStringLiteral("RECARGO")).setValue(1);
@@ -195,7 +196,7 @@ void TstInformes::facturaContraCalculo()
     const QString t = textoPdf(archivo);
     for (const QString &esperado :
          {r[0].toString(), QStringLiteral("Clínica Quelmar, S.L."), QStringLiteral("B12345674"),
-          QStringLiteral("B87654321"), QStringLiteral("ES9121000418450200051332"),
+          QStringLiteral("B87654323"), QStringLiteral("ES9121000418450200051332"),
           euros(r[1].toDouble()) + QStringLiteral(" €"), euros(r[2].toDouble()), euros(r[3].toDouble()),
           euros(r[4].toDouble()), euros(r[5].toDouble()), QStringLiteral("-") + euros(r[6].toDouble()),
           euros(r[7].toDouble()), euros(r[8].toDouble()), QStringLiteral("5,2 %"),
@@ -212,8 +213,11 @@ void TstInformes::facturaContraCalculo()
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), c.pdf(QStringLiteral("pagina-1.png"))});
     QVERIFY(zbar.waitForFinished(30000));
     const QString qr = QString::fromUtf8(zbar.readAllStandardOutput());
-    QVERIFY2(qr.startsWith(QStringLiteral("QR-Code:B12345674|") + r[0].toString()), qPrintable(qr));
-    QVERIFY(qr.trimmed().endsWith(euros(r[1].toDouble())));
+    // The agency's verification address of the issued invoice: the total before withholding.
+    QCOMPARE(qr.trimmed(),
+             QStringLiteral("QR-Code:") + urlCotejo(QStringLiteral("B12345674"), r[0].toString(),
+                                                    QDate::currentDate(), r[1].toDouble() + r[6].toDouble()));
+    QVERIFY(t.contains(QStringLiteral("VERI*FACTU")));
 
     // Twice: the same store row and file, nothing added.
     const int filas = c.datos.db().scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS")).toInt();

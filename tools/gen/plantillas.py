@@ -142,7 +142,7 @@ def documento(nombre, src, titulo, clase):
     bandas.append(m)
 
     # Totals: the footer is reached, so the prepared totals answer.
-    p = Banda("pie_grupo", 66, encoge=1, mantener_junto=1)
+    p = Banda("pie_grupo", 74, encoge=1, mantener_junto=1)
     p.linea(0, 1, W, color=AZUL, borde=0.4)
     R = 100  # right column
     p.t(R, 3, 52, 4.8, "[6015]", tam=8.5)
@@ -176,11 +176,13 @@ def documento(nombre, src, titulo, clase):
     p.t(R + 40, y + 1.1, 44, 6, "[Total] €", tam=12, negrita=1, color="#ffffff", alinea="derecha", ajuste=0)
     # Left column: payment, exemption ground, observations, verification code.
     p.t(0, 3, 94, 4.6, "[65]: [FormaPago]", tam=8.5, visible="[FormaPago]")
-    if clase != "presupuesto":
-        p.obj("qr", 0, 9, 22, 22,
-              "[frxDBEmp.\"CIF\"]|" + F("NUMDOCU") + "|" + F("FECHA", "dd-MM-yyyy") + "|" + F("TOTAL", "0.00"))
-        p.t(24, 10, 70, 12, "[6018]", tam=6.5, color=GRIS)
-    izq = 33 if clase != "presupuesto" else 9
+    if clase in ("factura", "rectificativa"):
+        # An issued invoice: the QR of the agency's verification address (30 mm, level M) and the
+        # legend, both fields of the invoice's data source.
+        p.obj("qr", 0, 9, 30, 30, F("VF_QR"), visible=F("VF_QR"))
+        p.t(32, 10, 62, 6, F("VF_LEYENDA"), tam=11, negrita=1, visible=F("VF_LEYENDA"))
+        p.t(32, 17, 62, 12, "[6716]", tam=6.5, color=GRIS, visible=F("VF_QR"))
+    izq = 41 if clase in ("factura", "rectificativa") else 9
     p.t(0, izq, 94, 9, "(*) [6004]", tam=7, cursiva=1, visible="[Base4]", autoalto=1)
     if clase == "proforma":
         p.t(0, izq + 9, 94, 5, "[6010]", tam=8, negrita=1, color="#9c2f2f")
