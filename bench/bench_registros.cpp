@@ -66,7 +66,7 @@ void llenaCadena(Database &db, int n)
             r.numSerie = formaNumDocu(QStringLiteral("A"), i);
             r.fecha = f0.addDays(i / 40);
             r.tipoFactura = QStringLiteral("F2");
-            r.desglose = {{QStringLiteral("E1"), 0, 40 + i % 7, 0, 0, 0}};
+            r.desglose = {{QStringLiteral("E1"), 0, double(40 + i % 7), 0, 0, 0}};
             r.importeTotal = 40 + i % 7;
             r.anterior = i > 1 ? r.id - 1 : 0;
             r.anteriorNumSerie = numAnterior;

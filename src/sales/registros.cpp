@@ -575,7 +575,32 @@ Verificacion verificaCadena(const QVector<RegistroFactura> &registros)
 
 Verificacion verificaCadena(Database &db)
 {
-    const QVector<RegistroFactura> rs = leeRegistros(db);
+    // Only what the hashes and the links are made of: the check reads every record there is.
+    const Database::Result res = db.exec(
+        QStringLiteral("SELECT ID, CLASE, EMISOR, NUMSERIE, FECHA_EXPEDICION, TIPO_FACTURA, CUOTA_TOTAL, "
+                       "IMPORTE_TOTAL, ANTERIOR, ANTERIOR_NUMSERIE, ANTERIOR_FECHA, HUELLA_ANTERIOR, "
+                       "FECHA_HORA_HUSO, HUELLA FROM REGISTROS ORDER BY ID"));
+    QVector<RegistroFactura> rs;
+    rs.reserve(res.rows.size());
+    for (const Database::Row &x : res.rows) {
+        auto s = [&x](int i) { return dbText(x.value(i)).trimmed(); };
+        RegistroFactura r;
+        r.id = x.value(0).toInt();
+        r.clase = s(1).isEmpty() ? QLatin1Char('A') : s(1).at(0);
+        r.emisor = s(2);
+        r.numSerie = s(3);
+        r.fecha = x.value(4).toDate();
+        r.tipoFactura = s(5);
+        r.cuotaTotal = x.value(6).toDouble();
+        r.importeTotal = x.value(7).toDouble();
+        r.anterior = x.value(8).toInt();
+        r.anteriorNumSerie = s(9);
+        r.anteriorFecha = x.value(10).toDate();
+        r.huellaAnterior = s(11);
+        r.fechaHoraHuso = s(12);
+        r.huella = s(13);
+        rs.push_back(std::move(r));
+    }
     Verificacion v = verificaCadena(rs);
     if (v.roto != 0) return v;
     // The head must name the last record: a record removed from the end leaves it behind.
