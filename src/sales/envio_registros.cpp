@@ -171,7 +171,24 @@ int registrosPendientes(Database &db)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM REGISTROS WHERE ESTADO = 'Pendiente'")).toInt();
 }
 
-ResultadoEnvio enviaPendientes(Database &db, const AjustesEnvio &a)
+namespace {
+QDateTime g_proximo;
+}
+
+QDateTime proximoEnvio()
+{
+    return g_proximo;
+}
+
+void guardaAjustesEnvio(Database &db, bool activo, const QString &direccion, const QString &certificado,
+                        const QString &clave)
+{
+    db.exec(
+        QStringLiteral("UPDATE EMPRESA SET VF_MODO = ?, VF_DIRECCION = ?, VF_CERTIFICADO = ?, VF_CLAVE = ?"),
+        {activo ? 1 : 0, direccion.trimmed(), certificado.trimmed(), clave});
+}
+
+ResultadoEnvio enviaPendientes(Database &db, const AjustesEnvio &a, const Poster &poster)
 {
     ResultadoEnvio res;
     QVector<RegistroFactura> rs = leeRegistros(db, QStringLiteral("ESTADO = 'Pendiente'"));
@@ -193,9 +210,10 @@ ResultadoEnvio enviaPendientes(Database &db, const AjustesEnvio &a)
     if (!cert.isEmpty()) return fallo(cert);
     QByteArray respuesta;
     QString error;
-    if (!postSoap(a, mensajeSoap(obligadoEmision(db), rs), &respuesta, &error)) return fallo(error);
+    if (!poster(a, mensajeSoap(obligadoEmision(db), rs), &respuesta, &error)) return fallo(error);
     const RespuestaAgencia r = interpretaRespuesta(respuesta);
     res.espera = r.tiempoEspera;
+    if (r.tiempoEspera > 0) g_proximo = QDateTime::currentDateTime().addSecs(r.tiempoEspera);
     if (!r.valida) return fallo(r.error);
     res.enviados = rs.size();
     db.transaction([&] {

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class Database;
 
@@ -72,10 +73,22 @@ struct ResultadoEnvio
 /// POSTs a SOAP message with the client certificate; the HTTP body or an error (curl's text).
 bool postSoap(const AjustesEnvio &a, const QByteArray &cuerpo, QByteArray *respuesta, QString *error);
 
+/// How an envelope travels: postSoap, or a caller's wrapper (a window runs it on a worker thread).
+using Poster = std::function<bool(const AjustesEnvio &, const QByteArray &, QByteArray *, QString *)>;
+
 /// Sends the oldest waiting records (at most 1 000, pending and those whose previous send did not
 /// get through) and stores each record's state and the agency's code and message. A record the
-/// agency did not answer for stays pending.
-ResultadoEnvio enviaPendientes(Database &db, const AjustesEnvio &a);
+/// agency did not answer for stays pending. The database work runs on the caller's connection;
+/// only the post goes through poster.
+ResultadoEnvio enviaPendientes(Database &db, const AjustesEnvio &a, const Poster &poster = postSoap);
+
+/// When the agency allows the next send (the waiting time of its last answer in this run).
+QDateTime proximoEnvio();
+
+/// Stores the sending settings: mode (records kept and sent, or off), endpoint, certificate file
+/// and password. Only the columns given change.
+void guardaAjustesEnvio(Database &db, bool activo, const QString &direccion, const QString &certificado,
+                        const QString &clave);
 
 /// Records still waiting to be sent (pending), for the status bar.
 int registrosPendientes(Database &db);

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -124,6 +125,17 @@ TFBscFacturasV::TFBscFacturasV(QWidget *parent)
           defVentas("FBscFacturasV", &TDatos::ZCab, "TFFacturaVenta", buscaFacturaV, nuevaFac, "44", "40"),
           QStringLiteral("FV"), parent)
 {
+    // The chained records of the issued invoices and their sending.
+    QAction *registros =
+        barraAcciones->addAction(QIcon::fromTheme(QStringLiteral("document-send")), buscaTraduccion(6734));
+    registros->setObjectName(QStringLiteral("alRegistros"));
+    connect(registros, &QAction::triggered, this, [this] {
+        const FabricaVentana f = fabricaVentana(QStringLiteral("TFRegistros"));
+        if (!f) return;
+        QWidget *w = f(this);
+        if (auto *d = qobject_cast<QDialog *>(w)) d->exec();
+        delete w;
+    });
 }
 
 void TFBscFacturasV::FormShow()

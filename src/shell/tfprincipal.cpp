@@ -38,6 +38,15 @@ QHash<QString, FabricaVentana> &registro()
 TFPrincipal *g_principal = nullptr;
 } // namespace
 
+namespace {
+std::function<QString()> g_textoEstado;
+}
+
+void registraTextoEstado(std::function<QString()> fn)
+{
+    g_textoEstado = std::move(fn);
+}
+
 void registraVentana(const QString &clase, FabricaVentana fabrica)
 {
     registro().insert(clase, std::move(fabrica));
@@ -209,6 +218,18 @@ void TFPrincipal::creaEstado()
     sb->addWidget(panel2);
     sb->addWidget(panel3);
     sb->addWidget(panel4, 1);
+    lbEstadoExtra = new QLabel(sb);
+    lbEstadoExtra->setObjectName(QStringLiteral("lbEstadoExtra"));
+    sb->addPermanentWidget(lbEstadoExtra);
+    auto *reloj = new QTimer(this);
+    auto lee = [this] {
+        const QString texto = g_textoEstado ? g_textoEstado() : QString();
+        lbEstadoExtra->setText(texto);
+        lbEstadoExtra->setVisible(!texto.isEmpty());
+    };
+    connect(reloj, &QTimer::timeout, this, lee);
+    connect(this, &TFPrincipal::mostrada, this, lee);
+    reloj->start(30000);
 }
 
 void TFPrincipal::creaTeclado()

@@ -35,6 +35,10 @@ QStringList ventanasRegistradas();
 /// start other work in the middle of the loop). Does nothing without a main window.
 void barraProgreso(int pos, int max);
 
+/// A status-line text a subsystem supplies (the invoice records waiting to be sent), read when the
+/// main window is shown and every half minute; empty text hides it.
+void registraTextoEstado(std::function<QString()> fn);
+
 class TFPrincipal : public QMainWindow
 {
     Q_OBJECT
@@ -84,6 +88,7 @@ public:
     QProgressBar *Barra;
     QLabel *panel3;
     QLabel *panel4;
+    QLabel *lbEstadoExtra;
 
     // Ribbon actions.
     QAction *alCfg, *alClientes, *alProductos, *alAgenda, *alSeguro, *alPresupuesto, *alFactura, *alRemesa,

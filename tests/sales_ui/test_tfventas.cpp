@@ -13,6 +13,7 @@
 #include "sales/tffacturar.h"
 #include "sales/tffacturaventa.h"
 #include "sales/tfpresupuestoventa.h"
+#include "sales/tfregistros.h"
 #include "shell/dbcheckbox.h"
 #include "shell/dbdateedit.h"
 #include "shell/dblookupcombo.h"
@@ -23,9 +24,11 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 
 using namespace manejo;
@@ -208,6 +211,9 @@ private slots:
     // header and lines pending and writes neither.
     void facturaPagadaYGrabacionRechazada()
     {
+        // The database's refusal and the paid lock, without invoice records (a rectifying
+        // invoice is issued only with the invoice it rectifies: facturaEmitidaBloqueada).
+        sql(QStringLiteral("UPDATE EMPRESA SET VF_MODO = 0"));
         nuevaFac();
         TFFacturaVenta w;
         w.show();
@@ -243,6 +249,43 @@ private slots:
         QCOMPARE(w.cabecera()->field(QStringLiteral("F_COBRO")).asDate(), QDate::currentDate());
         QVERIFY(!w.DBCliente->isEnabled() && !w.btAddLin->isEnabled() && !w.DBVencimiento->isEnabled());
         QVERIFY(w.pCobro->isVisibleTo(&w));
+    }
+
+    // An issued invoice is locked like a paid one and offers rectifying or annulling instead; the
+    // records window lists its records and what waits to be sent.
+    void facturaEmitidaBloqueada()
+    {
+        nuevaFac();
+        TFFacturaVenta w;
+        w.show();
+        QTest::mouseClick(w.btAddLin, Qt::LeftButton);
+        tecleaCelda(w, "DESCRIPCION", QStringLiteral("Consulta"));
+        tecleaCelda(w, "PVP", QStringLiteral("40"));
+        QVERIFY(!w.btAnular->isVisibleTo(&w));
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+        const int id = w.cabecera()->field(QStringLiteral("ID")).asInteger();
+        QVERIFY2(valor(QStringLiteral("SELECT COUNT(*) FROM REGISTROS WHERE VENTA = ?"), {id}).toInt() == 1,
+                 qPrintable(fx.sink->texts().join('\n')));
+        QVERIFY(buscaFacturaV(id));
+        w.refresca();
+        QVERIFY(w.lbEmitida->isVisibleTo(&w) && w.btAnular->isVisibleTo(&w) &&
+                w.btRectificar->isVisibleTo(&w));
+        QVERIFY(!w.btAddLin->isEnabled() && !w.DBCliente->isEnabled() && !w.DBFecha->isEnabled());
+        QVERIFY(w.DBCobrado->isEnabled()); // paying it changes nothing fiscal
+        w.grab().save(QStringLiteral("factura_emitida.png"));
+
+        w.btAnularClick(); // the scripted sink confirms
+        QCOMPARE(valor(QStringLiteral("SELECT ANULADA FROM VENTAS WHERE ID = ?"), {id}).toInt(), 1);
+        QVERIFY(!w.btAnular->isVisibleTo(&w) && w.lbEmitida->text().contains(buscaTraduccion(6715)));
+
+        TFRegistros r;
+        r.show();
+        QCOMPARE(r.tabla->rowCount(), 2);
+        QVERIFY(r.lbPendientes->text().contains(QLatin1Char('2')));
+        r.cbEstado->setCurrentIndex(2); // accepted: none yet
+        r.recarga();
+        QCOMPARE(r.tabla->rowCount(), 0);
+        r.grab().save(QStringLiteral("registros.png"));
     }
 
     // Every appointment ticked hands every key to the invoicing, never an empty list.

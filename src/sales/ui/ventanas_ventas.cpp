@@ -5,7 +5,9 @@
 #include "sales/tfbuscar_factura.h"
 #include "sales/tffacturaventa.h"
 #include "sales/tfpresupuestoventa.h"
+#include "sales/tfregistros.h"
 #include "shell/fabricas.h"
+#include "shell/tfprincipal.h"
 
 void registraVentanasVentas()
 {
@@ -15,4 +17,7 @@ void registraVentanasVentas()
     registraPicker<TFBuscarFactura>("TFBuscarFactura");
     registraFicha<TFPresupuestoVenta>("TFPresupuestoVenta");
     registraFicha<TFFacturaVenta>("TFFacturaVenta");
+    registraFicha<TFRegistros>("TFRegistros");
+    registraTextoEstado(textoRegistrosPendientes);
+    iniciaEnvioAutomatico();
 }
