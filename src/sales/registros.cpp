@@ -130,8 +130,7 @@ int encadenaYGraba(Database &db, RegistroFactura &r)
                 "DESTINATARIO_NIF, DESTINATARIO_NOMBRE, DESGLOSE, CUOTA_TOTAL, IMPORTE_TOTAL, ANTERIOR, "
                 "ANTERIOR_NUMSERIE, ANTERIOR_FECHA, HUELLA_ANTERIOR, FECHA_HORA_HUSO, HUELLA, SUBSANACION, "
                 "ESTADO, INTENTOS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, 0, "
-                "'Pendiente', 0)"),
+                "?, ?, 'Pendiente', 0)"),
             {r.id,
              QString(r.clase),
              r.venta,
@@ -154,7 +153,8 @@ int encadenaYGraba(Database &db, RegistroFactura &r)
              fechaNula(r.anteriorFecha),
              nulo(r.huellaAnterior),
              r.fechaHoraHuso,
-             r.huella});
+             r.huella,
+             r.subsanacion ? 1 : 0});
     db.exec(
         QStringLiteral("UPDATE REGISTROS_CADENA SET ULTIMO = ?, REGISTROS = REGISTROS + 1 WHERE EMISOR = ?"),
         {r.id, r.emisor});
@@ -303,19 +303,21 @@ int registroDeFactura(Database &db, int idVenta)
         .toInt();
 }
 
-int registraEmision(Database &db, int idVenta)
+int registraEmision(Database &db, int idVenta, bool subsanacion)
 {
     const Fila v = leeFila(db, QStringLiteral("SELECT * FROM VENTAS WHERE ID = ?"), {idVenta});
     if (v.vacia() || !serieConRegistro(v.texto("TIPO"), v.texto("SERIE")) || v["NUMERO"].isNull()) return 0;
-    if (!registrosActivos(db) || registroDeFactura(db, idVenta) > 0) return 0;
+    if (!subsanacion && (!registrosActivos(db) || registroDeFactura(db, idVenta) > 0)) return 0;
     const DatosEmision e = datosDeFila(v);
-    const QString error = compruebaEmision(db, e);
+    // A correction registers an invoice issued long ago: only the first registration is checked.
+    const QString error = subsanacion ? QString() : compruebaEmision(db, e);
     if (!error.isEmpty()) throw DbError(0, error);
 
     const Emisor em = emisorDe(db);
     RegistroFactura r;
     r.clase = QLatin1Char('A');
     r.venta = idVenta;
+    r.subsanacion = subsanacion;
     r.emisor = em.nif;
     r.nombreEmisor = em.nombre;
     r.numSerie = e.numDocu;
@@ -479,6 +481,21 @@ int rectificaFactura(Database &db, int idVenta, const QString &motivo, const QDa
         db.exec(sql, QVariantList(l.begin(), l.end()));
     }
     registraEmision(db, nuevo);
+    t.commit();
+    return nuevo;
+}
+
+int subsanaRegistro(Database &db, int idRegistro)
+{
+    Transaccion t(db);
+    const Fila r =
+        leeFila(db, QStringLiteral("SELECT CLASE, ESTADO, VENTA, NUMSERIE FROM REGISTROS WHERE ID = ?"),
+                {idRegistro});
+    if (r.vacia() || r.texto("CLASE") != QLatin1String("A") ||
+        r.texto("ESTADO") != QLatin1String("Incorrecto"))
+        throw DbError(0, texto("6735").arg(r.texto("NUMSERIE")));
+    const int nuevo = registraEmision(db, r["VENTA"].toInt(), true);
+    db.exec(QStringLiteral("UPDATE REGISTROS SET ESTADO = 'Corregido' WHERE ID = ?"), {idRegistro});
     t.commit();
     return nuevo;
 }

@@ -96,10 +96,15 @@ QString compruebaEmision(Database &db, const DatosEmision &e, const QDate &hoy =
 /// lines, and a refusal undoes the whole store (DbError with the message for the user).
 void registraAlConfirmar(Database &db, const QString &serie, int numero);
 /// Writes the registration record of the stored invoice idVenta inside the transaction open on
-/// db, chained to the issuer's last record (whose head row it locks). Returns the record's ID;
-/// 0 when the document needs none (not an issued series, records off, already registered).
-/// Throws DbError with the message for the user when the invoice may not be issued.
-int registraEmision(Database &db, int idVenta);
+/// db (subsanacion: again, as the correction of a rejected one, unchecked), chained to the issuer's last
+/// record (whose head row it locks). Returns the record's ID; 0 when the document needs none (not an issued
+/// series, records off, already registered). Throws DbError with the message for the user when the invoice
+/// may not be issued.
+int registraEmision(Database &db, int idVenta, bool subsanacion = false);
+/// Corrects a registration record the agency rejected: a new record of the same invoice, chained
+/// like any other and marked as a correction of a rejected record; the rejected one is kept as
+/// "Corregido". Returns the new record's ID. Throws DbError (not a rejected registration).
+int subsanaRegistro(Database &db, int idRegistro);
 
 /// The record of an issued invoice (0 when it has none).
 int registroDeFactura(Database &db, int idVenta);

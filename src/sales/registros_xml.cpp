@@ -82,7 +82,11 @@ public:
         idFactura("IDFactura", "IDEmisorFactura", "NumSerieFactura", "FechaExpedicionFactura", r.emisor,
                   r.numSerie, r.fecha);
         dato("NombreRazonEmisor", r.nombreEmisor.left(120));
-        if (r.subsanacion) dato("Subsanacion", QStringLiteral("S"));
+        if (r.subsanacion) {
+            // Sent again after the agency rejected it.
+            dato("Subsanacion", QStringLiteral("S"));
+            dato("RechazoPrevio", QStringLiteral("X"));
+        }
         dato("TipoFactura", r.tipoFactura);
         if (!r.tipoRectificativa.isEmpty()) dato("TipoRectificativa", r.tipoRectificativa);
         if (!r.rectificadaNumSerie.isEmpty()) {

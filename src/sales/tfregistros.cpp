@@ -120,16 +120,20 @@ TFRegistros::TFRegistros(QWidget *parent) : QDialog(parent)
     auto *abajo = new QHBoxLayout;
     btEnviar = new QPushButton(t(6718), this);
     btEnviar->setObjectName(QStringLiteral("btEnviar"));
+    btCorregir = new QPushButton(t(6736), this);
+    btCorregir->setObjectName(QStringLiteral("btCorregir"));
     btAjustes = new QPushButton(t(6719), this);
     btAjustes->setObjectName(QStringLiteral("btAjustes"));
     btCerrar = new QPushButton(t(2), this);
     abajo->addWidget(btEnviar);
+    abajo->addWidget(btCorregir);
     abajo->addWidget(btAjustes);
     abajo->addStretch();
     abajo->addWidget(btCerrar);
     v->addLayout(abajo);
     connect(cbEstado, QOverload<int>::of(&QComboBox::activated), this, [this] { recarga(); });
     connect(btEnviar, &QPushButton::clicked, this, &TFRegistros::btEnviarClick);
+    connect(btCorregir, &QPushButton::clicked, this, &TFRegistros::btCorregirClick);
     connect(btAjustes, &QPushButton::clicked, this, &TFRegistros::btAjustesClick);
     connect(btCerrar, &QPushButton::clicked, this, &QDialog::accept);
     recarga();
@@ -186,6 +190,19 @@ void TFRegistros::btEnviarClick()
     lbResultado->setText(r.error.isEmpty()
                              ? t(6726).arg(r.enviados).arg(r.aceptados).arg(r.conErrores).arg(r.rechazados)
                              : t(6727).arg(r.error));
+    recarga();
+}
+
+void TFRegistros::btCorregirClick()
+{
+    const int fila = tabla->currentRow();
+    if (fila < 0 || !tabla->item(fila, 0)) return;
+    try {
+        subsanaRegistro(Datos()->db(), tabla->item(fila, 0)->text().toInt());
+    } catch (const DbError &e) {
+        mensaje(e.message());
+        return;
+    }
     recarga();
 }
 

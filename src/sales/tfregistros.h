@@ -18,11 +18,13 @@ public:
     void recarga();
     void btEnviarClick();
     void btAjustesClick();
+    /// The selected rejected record corrected and queued again.
+    void btCorregirClick();
 
     QComboBox *cbEstado;
     QLabel *lbPendientes, *lbResultado;
     QTableWidget *tabla;
-    QPushButton *btEnviar, *btAjustes, *btCerrar;
+    QPushButton *btEnviar, *btCorregir, *btAjustes, *btCerrar;
 };
 
 /// The status-line text of the records waiting to be sent (empty when none or records are off).

@@ -209,13 +209,22 @@ private slots:
         QCOMPARE(dbText(fila.value(1)), QStringLiteral("Valor o tipo incorrecto"));
         QCOMPARE(dbText(fila.value(2)), QStringLiteral("A-CSV1"));
 
+        // The rejected record is corrected: a new record of the invoice, chained and marked so.
+        const int rechazado = db.scalar(QStringLiteral("SELECT MIN(ID) FROM REGISTROS")).toInt();
+        const int corregido = subsanaRegistro(db, rechazado);
+        QVERIFY_THROWS_EXCEPTION(DbError, subsanaRegistro(db, rechazado));
+        const RegistroFactura nuevo = leeRegistros(db, QStringLiteral("ID = ?"), {corregido}).first();
+        QVERIFY(nuevo.subsanacion);
+        QCOMPARE(nuevo.numSerie, QStringLiteral("A-00001"));
+        QCOMPARE(verificaCadena(db).roto, 0);
+
         // Only what waits is sent next; the agency's waiting time is handed back.
         emite(4);
         modo("espera");
         r = enviaPendientes(db, a);
-        QCOMPARE(r.enviados, 1);
+        QCOMPARE(r.enviados, 2);
         QCOMPARE(r.espera, 120);
-        QCOMPARE(estados(), QStringLiteral("Incorrecto,Correcto,Correcto,Correcto"));
+        QCOMPARE(estados(), QStringLiteral("Corregido,Correcto,Correcto,Correcto,Correcto"));
         QCOMPARE(registrosPendientes(db), 0);
         QCOMPARE(enviaPendientes(db, a).enviados, 0);
     }
