@@ -184,6 +184,10 @@ private slots:
         QVERIFY(!r.error.contains(QStringLiteral("otra")));
         QCOMPARE(peticiones(), 0);
         a.clave = QStringLiteral("s3cr3t");
+        // A certificate past its end date is refused the same way (this one is good for two days).
+        QVERIFY(compruebaCertificado(a).isEmpty());
+        QVERIFY(compruebaCertificado(a, QDateTime::currentDateTime().addDays(5))
+                    .contains(QStringLiteral("expired")));
 
         // Not the agency's reply: the records wait.
         modo("basura");
