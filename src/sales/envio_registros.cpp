@@ -22,8 +22,9 @@ size_t alCuerpo(char *p, size_t tam, size_t n, void *destino)
 
 AjustesEnvio ajustesEnvio(Database &db)
 {
-    const Database::Result r = db.exec(
-        QStringLiteral("SELECT FIRST 1 VF_DIRECCION, VF_CERTIFICADO, VF_CLAVE FROM EMPRESA ORDER BY ID"));
+    const Database::Result r = db.exec(QStringLiteral(
+        "SELECT FIRST 1 E.VF_DIRECCION, E.VF_CERTIFICADO, (SELECT C.CLAVE FROM CLAVE_CERTIFICADO C "
+        "WHERE C.ID = 1) FROM EMPRESA E ORDER BY E.ID"));
     AjustesEnvio a;
     if (r.rows.isEmpty()) return a;
     a.direccion = dbText(r.rows[0].value(0)).trimmed();
@@ -183,9 +184,13 @@ QDateTime proximoEnvio()
 void guardaAjustesEnvio(Database &db, bool activo, const QString &direccion, const QString &certificado,
                         const QString &clave)
 {
-    db.exec(
-        QStringLiteral("UPDATE EMPRESA SET VF_MODO = ?, VF_DIRECCION = ?, VF_CERTIFICADO = ?, VF_CLAVE = ?"),
-        {activo ? 1 : 0, direccion.trimmed(), certificado.trimmed(), clave});
+    db.transaction([&] {
+        db.exec(QStringLiteral("UPDATE EMPRESA SET VF_MODO = ?, VF_DIRECCION = ?, VF_CERTIFICADO = ?"),
+                {activo ? 1 : 0, direccion.trimmed(), certificado.trimmed()});
+        db.exec(
+            QStringLiteral("UPDATE OR INSERT INTO CLAVE_CERTIFICADO (ID, CLAVE) VALUES (1, ?) MATCHING (ID)"),
+            {clave});
+    });
 }
 
 ResultadoEnvio enviaPendientes(Database &db, const AjustesEnvio &a, const Poster &poster)

@@ -86,7 +86,7 @@ ResultadoEnvio enviaPendientes(Database &db, const AjustesEnvio &a, const Poster
 QDateTime proximoEnvio();
 
 /// Stores the sending settings: mode (records kept and sent, or off), endpoint, certificate file
-/// and password. Only the columns given change.
+/// and its password (in a table of its own: the settings row is a data source of every report).
 void guardaAjustesEnvio(Database &db, bool activo, const QString &direccion, const QString &certificado,
                         const QString &clave);
 

@@ -163,9 +163,15 @@ private slots:
                 out << dbText(r.value(0)).trimmed();
             return out.join(QLatin1Char(','));
         };
-        AjustesEnvio a;
-        a.certificado = ruta("cliente.p12");
-        a.clave = QStringLiteral("s3cr3t");
+        // The settings as stored: the password kept out of the settings row reports read.
+        guardaAjustesEnvio(db, true, QStringLiteral("https://x.example/"), ruta("cliente.p12"),
+                           QStringLiteral("s3cr3t"));
+        AjustesEnvio a = ajustesEnvio(db);
+        QCOMPARE(a.clave, QStringLiteral("s3cr3t"));
+        QCOMPARE(a.certificado, ruta("cliente.p12"));
+        datos.ZEmp->refresh();
+        for (int i = 0; i < datos.ZEmp->fieldCount(); ++i)
+            QVERIFY(datos.ZEmp->field(i).asString() != QLatin1String("s3cr3t"));
         a.ca = ruta("ca.pem");
         a.segundos = 20;
 
