@@ -281,7 +281,9 @@ private slots:
         TFRegistros r;
         r.show();
         QCOMPARE(r.tabla->rowCount(), 2);
-        QVERIFY(r.lbPendientes->text().contains(QLatin1Char('2')));
+        r.cbEstado->setCurrentIndex(1); // waiting to be sent: both
+        r.recarga();
+        QCOMPARE(r.tabla->rowCount(), 2);
         r.cbEstado->setCurrentIndex(2); // accepted: none yet
         r.recarga();
         QCOMPARE(r.tabla->rowCount(), 0);
