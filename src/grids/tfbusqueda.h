@@ -153,6 +153,15 @@ public:
     virtual void btDupClick();
     virtual void btFichaClick() {}
     virtual void btDocumentClick() {}
+    /// Mails the current row's stored document to the row's address.
+    void btEnvEmailClick();
+
+public:
+    /// How a row's document is mailed (address, name, document id of PDF): the mail subsystem
+    /// installs it, since the grid family knows no subsystem.
+    static std::function<void(const QString &, const QString &, int)> enviaCorreoFila;
+
+protected:
     /// Generate documents for the selected rows (later: document store).
     virtual void btToPdfClick();
 

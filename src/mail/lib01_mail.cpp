@@ -4,6 +4,7 @@
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "reports/informes.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -140,4 +141,56 @@ void enviaMail(const QString &direccion, const QString &nombre, const QString &a
     while (ventanaCorreo()(m)) {
         if (SendMail(a.servidor, m)) return;
     }
+}
+
+QString archivoDocumento(int docId)
+{
+    if (docId <= 0 || !Datos() || !TInformes::instance()) return {};
+    const auto r =
+        Datos()->db().exec(QStringLiteral("SELECT FECHA, NOMBRE, EXT FROM DOCUMENTOS WHERE ID = ?"), {docId});
+    if (r.rows.isEmpty()) return {};
+    QDate fecha = r.rows[0][0].toDate();
+    if (!fecha.isValid()) fecha = QDate::currentDate();
+    QString nombre = dbText(r.rows[0][1]).trimmed();
+    if (nombre.isEmpty()) nombre = QString::number(docId) + dbText(r.rows[0][2]).trimmed();
+    return TInformes::instance()->carpetaPrograma() + QStringLiteral("Data/Doc/") +
+           QString::number(fecha.year()) + QLatin1Char('/') + nombre;
+}
+
+void enviaDocumentoVenta(int id, const QString &tipo)
+{
+    TInformes *inf = TInformes::instance();
+    if (!Datos() || !inf) return;
+    Database &db = Datos()->db();
+    const auto cab =
+        db.exec(QStringLiteral(
+                    "SELECT V.NOMBRE, C.EMAIL, V.PDF FROM VENTAS V LEFT JOIN CLIENTES C ON C.ID = V.ORIGEN "
+                    "WHERE V.ID = ? AND V.TIPO = ?"),
+                {id, tipo});
+    if (cab.rows.isEmpty()) return;
+    const QString nombre = dbText(cab.rows[0][0]).trimmed();
+    const QString email = dbText(cab.rows[0][1]).trimmed();
+    if (email.isEmpty()) {
+        Aviso(buscaTraduccion(6513));
+        return;
+    }
+    if (!direccionValida(email)) {
+        mensaje(buscaTraduccion(6500).arg(email));
+        return;
+    }
+    const int doc = inf->generaPDF(id, tipo);
+    if (doc <= 0) return; // the report module said why
+    // The document keeps its store row, so the next PDF of it replaces the file instead of
+    // adding a row. Only this column is written: the open window's other columns stay its own.
+    if (cab.rows[0][2].toInt() != doc) {
+        Transaccion t(db);
+        db.exec(QStringLiteral("UPDATE VENTAS SET PDF = ? WHERE ID = ?"), {doc, id});
+        t.commit();
+    }
+    const QString archivo = archivoDocumento(doc);
+    if (!QFileInfo(archivo).isFile()) {
+        mensaje(buscaTraduccion(6502).arg(archivo));
+        return;
+    }
+    enviaMail(email, nombre, archivo);
 }

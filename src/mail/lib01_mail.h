@@ -51,3 +51,13 @@ bool SendMail(const SmtpServidor &servidor, const MensajeCorreo &m);
 /// invalid one is reported; then the route of the settings. With our own sending the compose
 /// window opens again with the text as it was while a send fails, until it is sent or cancelled.
 void enviaMail(const QString &direccion, const QString &nombre, const QString &adjunto);
+
+/// The file of a stored document: the program folder, "Data/Doc/", the year of its date and its
+/// file name. Empty when the document does not exist.
+QString archivoDocumento(int docId);
+
+/// Mails a quote ("PV") or invoice ("FV") as PDF to its customer: the PDF is rendered into the
+/// document store (the same store row each time: the document remembers it in PDF), then
+/// enviaMail with the customer's EMAIL, the header's NOMBRE and the file. A customer without
+/// address gets a warning; nothing is sent.
+void enviaDocumentoVenta(int id, const QString &tipo);

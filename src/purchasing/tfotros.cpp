@@ -6,6 +6,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "lib01_compras.h"
+#include "mail/lib01_mail.h"
 #include "patients/lib01_clientes.h"
 #include "patients/ui/controlesficha.h"
 #include "shell/cinta.h"
@@ -178,8 +179,9 @@ void TFOtros::creaGeneral()
     });
     SpeedButton1 = boton(gbDireccion, "SpeedButton1", QStringLiteral("61"),
                          TFPrincipal::imagen(QStringLiteral("imgMail")));
-    // Mail leaves the program through the mail subsystem, which comes later.
-    SpeedButton1->setEnabled(false);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] {
+        enviaMail(DBEmail->text(), m_otros->field(QStringLiteral("NOMBRE")).asString(), QString());
+    });
     SpeedButton2 = boton(gbDireccion, "SpeedButton2", QStringLiteral("166"),
                          QIcon::fromTheme(QStringLiteral("web-browser")));
     connect(SpeedButton2, &QToolButton::clicked, this, [this] {
