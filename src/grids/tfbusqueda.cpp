@@ -328,8 +328,12 @@ void TFBusqueda::creaIzquierda()
     // window and document generation come with the document store.
     if (!imprimeInformeLista) setNoDisponible(btPreview);
     if (!disenaInformeLista) setNoDisponible(btDesign);
-    for (QWidget *w : {static_cast<QWidget *>(btDocPlan), static_cast<QWidget *>(btPlantillas)})
-        setNoDisponible(w);
+    setNoDisponible(btDocPlan);
+    if (abreVentanaPlantillas)
+        connect(btPlantillas, &QToolButton::clicked, this,
+                [this] { protegido([] { abreVentanaPlantillas(); }); });
+    else
+        setNoDisponible(btPlantillas);
     btDesign->setToolTip(QStringLiteral("6045"));
     ArbolInf->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const auto &[nombre, texto] : {std::pair{"aInfPreview", "109"}, std::pair{"aInfImprimir", "6038"},
@@ -1294,3 +1298,4 @@ void TFBusqueda::btEnvEmailClick()
 }
 
 std::function<void(const QString &, const QString &, int)> TFBusqueda::enviaCorreoFila;
+std::function<void()> TFBusqueda::abreVentanaPlantillas;

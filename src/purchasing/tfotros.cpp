@@ -7,6 +7,7 @@
 #include "data/traduccion.h"
 #include "lib01_compras.h"
 #include "mail/lib01_mail.h"
+#include "mail/tfeditmail.h"
 #include "patients/lib01_clientes.h"
 #include "patients/ui/controlesficha.h"
 #include "shell/cinta.h"
@@ -255,8 +256,10 @@ void TFOtros::creaNotas()
                                      QIcon::fromTheme(QStringLiteral("document-properties"))),
                     QStringLiteral("171"));
     btTexto->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // The rich-text editor window belongs to the mail subsystem, which comes later.
-    btTexto->setEnabled(false);
+    connect(btTexto, &QToolButton::clicked, this, [this] {
+        abreWP(m_otros, QStringLiteral("OBSERVACIONES"), m_otros->field(QStringLiteral("NOMBRE")).asString(),
+               0);
+    });
     auto *v = new QVBoxLayout(pgNotas);
     v->addWidget(btTexto, 0, Qt::AlignLeft);
     v->addWidget(DBObservaciones, 1);

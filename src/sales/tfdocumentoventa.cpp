@@ -9,6 +9,7 @@
 #include "grids/tfbuscar.h"
 #include "grids/ui/metagrid.h"
 #include "mail/lib01_mail.h"
+#include "mail/tfeditmail.h"
 #include "patients/lib01_clientes.h"
 #include "patients/ui/controlesficha.h"
 #include "purchasing/tfdirfac.h"
@@ -42,6 +43,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -601,22 +603,9 @@ void TFDocumentoVenta::btTextoClick()
 
 QString TFDocumentoVenta::textoLargo(const QString &titulo, const QString &html, bool *aceptado)
 {
-    TFDlg d(this);
-    d.setObjectName(QStringLiteral("FTextoLargo"));
-    d.setWindowTitle(titulo);
-    auto *ed = new QTextEdit(d.JvPanel1);
-    ed->setObjectName(QStringLiteral("Editor"));
-    if (Qt::mightBeRichText(html))
-        ed->setHtml(html);
-    else
-        ed->setPlainText(html);
-    auto *v = new QVBoxLayout(d.JvPanel1);
-    v->addWidget(ed);
-    d.resize(560, 360);
-    *aceptado = d.exec() == QDialog::Accepted;
-    if (!*aceptado) return html;
-    textoPlanoUltimo = ed->toPlainText();
-    return ed->document()->isEmpty() ? QString() : ed->toHtml();
+    const QString out = editaTextoRico(html, titulo, aceptado);
+    if (*aceptado) textoPlanoUltimo = QTextDocumentFragment::fromHtml(out).toPlainText();
+    return out;
 }
 
 // ---------------------------------------------------------------- lines

@@ -2,6 +2,7 @@
 
 #include "grids/tfbusqueda.h"
 #include "mail/lib01_mail.h"
+#include "mail/tfbscplant.h"
 #include "mail/tfmail.h"
 
 #include <QApplication>
@@ -19,4 +20,5 @@ void registraVentanasCorreo()
     TFBusqueda::enviaCorreoFila = [](const QString &email, const QString &nombre, int pdf) {
         enviaMail(email, nombre, archivoDocumento(pdf));
     };
+    TFBusqueda::abreVentanaPlantillas = [] { TFbscPlant::instancia()->exec(); };
 }
