@@ -422,9 +422,10 @@ void TFBusqueda::creaDerecha()
     // Hidden in the base; a subclass shows what it offers.
     for (QToolButton *b : {btDup, btEmail, btEnvEmail, btFicha, btDocument, btToPdf, btOutLook})
         muestraBoton(b, false);
-    // Mail merge and document generation arrive with the mail and document subsystems.
-    for (QToolButton *b : {btEmail, btToPdf, btOutLook})
+    // Document generation arrives with the document subsystem.
+    for (QToolButton *b : {btToPdf, btOutLook})
         setNoDisponible(b);
+    if (!combinaCorreoLista) setNoDisponible(btEmail);
     lay->addWidget(ToolBar1);
 
     smDBGridUI = new MetaGrid(der);
@@ -543,6 +544,9 @@ void TFBusqueda::conecta()
     connect(btSum, &QToolButton::clicked, this, [this] { calculaTotales(*modelo()); });
     connect(btExcel, &QToolButton::clicked, this, [this] { smDBGridUI->exportar(); });
     connect(btEnvEmail, &QToolButton::clicked, this, [this] { protegido([this] { btEnvEmailClick(); }); });
+    connect(btEmail, &QToolButton::clicked, this, [this] {
+        if (combinaCorreoLista) protegido([this] { combinaCorreoLista(this); });
+    });
     connect(btFiltro, &QToolButton::clicked, this, &TFBusqueda::muestraPanelFiltro);
     connect(btPdf, &QToolButton::clicked, this, [this] {
         if (m_lista->isEmpty())
@@ -1299,3 +1303,4 @@ void TFBusqueda::btEnvEmailClick()
 
 std::function<void(const QString &, const QString &, int)> TFBusqueda::enviaCorreoFila;
 std::function<void()> TFBusqueda::abreVentanaPlantillas;
+std::function<void(TFBusqueda *)> TFBusqueda::combinaCorreoLista;

@@ -160,6 +160,8 @@ public:
     static std::function<void(const QString &, const QString &, int)> enviaCorreoFila;
     /// Opens the template window (installed by the mail subsystem).
     static std::function<void()> abreVentanaPlantillas;
+    /// Mail merge over the list's chosen rows (installed by the mail subsystem).
+    static std::function<void(TFBusqueda *)> combinaCorreoLista;
 
     /// Generate documents for the selected rows (later: document store).
     virtual void btToPdfClick();

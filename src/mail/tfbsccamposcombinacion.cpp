@@ -10,7 +10,7 @@
 
 TFBscCamposCombinacion::TFBscCamposCombinacion(QWidget *parent) : TFDlg(parent)
 {
-    setObjectName(QStringLiteral("TFBscCamposCombinacion"));
+    setObjectName(QLatin1String(staticMetaObject.className()));
     setWindowTitle(QStringLiteral("301"));
     Arbol = new QTreeWidget(JvPanel1);
     Arbol->setObjectName(QStringLiteral("Arbol"));

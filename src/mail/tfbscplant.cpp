@@ -36,7 +36,7 @@ QToolButton *boton(QWidget *padre, const char *nombre, const char *hint, const c
 
 TFbscPlant::TFbscPlant(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TFbscPlant"));
+    setObjectName(QLatin1String(staticMetaObject.className()));
     setWindowTitle(QStringLiteral("24"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 

@@ -60,7 +60,7 @@ const Signo kSignos[] = {{"aCortar", "\u2702"},   {"aCopiar", "\u2398"},  {"aPeg
 
 TFEditMail::TFEditMail(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TFEditMail"));
+    setObjectName(QLatin1String(staticMetaObject.className()));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     Editor = new QTextEdit(this);

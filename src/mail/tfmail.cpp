@@ -14,7 +14,7 @@
 
 TFMail::TFMail(QWidget *parent) : TFDlg(parent)
 {
-    setObjectName(QStringLiteral("TFMail"));
+    setObjectName(QLatin1String(staticMetaObject.className()));
     setWindowTitle(QStringLiteral("110"));
     auto etiqueta = [this](const char *id) { return new QLabel(QString::fromLatin1(id), JvPanel1); };
     Para = new QLineEdit(JvPanel1);
