@@ -1,5 +1,6 @@
 #include "tfmerge.h"
 
+#include "data/libengine.h"
 #include "data/traduccion.h"
 #include "mail/tfeditmail.h"
 #include "reports/informes.h"
@@ -108,7 +109,8 @@ TFMerge::TFMerge(QVector<FilaMerge> *filas, int plantilla, QWidget *parent)
 
     // Sorted by name, the first row current, the date now.
     std::stable_sort(m_filas->begin(), m_filas->end(), [](const FilaMerge &a, const FilaMerge &b) {
-        return a.nombre.localeAwareCompare(b.nombre) < 0;
+        // Accents and case do not move a name (Ángel next to Andrés).
+        return pliegaTexto(a.nombre) < pliegaTexto(b.nombre);
     });
     Fecha->setDateTime(QDateTime::currentDateTime());
     cargaGrid();
