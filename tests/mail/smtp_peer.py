@@ -20,6 +20,7 @@ p.add_argument('--drop-data', action='store_true', help='close the connection in
 p.add_argument('--starttls', nargs=2, metavar=('CERT', 'KEY'))
 p.add_argument('--smtps', nargs=2, metavar=('CERT', 'KEY'))
 p.add_argument('--silent', action='store_true', help='accept connections and never answer')
+p.add_argument('--discard', action='store_true', help='accept messages without parsing or keeping them')
 a = p.parse_args()
 # Refusals are what the tests ask for: keep the server's own tracebacks out of the test log.
 logging.disable(logging.CRITICAL)
@@ -51,6 +52,9 @@ class Handler:
         return '250 OK'
 
     async def handle_DATA(self, server, session, envelope):
+        if a.discard:
+            Handler.count += 1
+            return '250 2.0.0 Ok: queued'
         if a.drop_data:
             server.transport.close()
             return '250 never seen'
