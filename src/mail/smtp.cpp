@@ -115,6 +115,7 @@ FaseSmtp faseDeVerbo(const QByteArray &verbo)
 
 bool SmtpServidor::cifradoObligatorio() const
 {
+    if (cifrado >= 0) return cifrado == 1;
     const QString h = host.trimmed().toLower();
     if (h == QLatin1String("localhost")) return false;
     QHostAddress a;

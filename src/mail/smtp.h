@@ -24,6 +24,8 @@ struct SmtpServidor
     QString certificadosCa;
     /// Seconds to wait for a connection or for any reply of the server.
     int espera = 30;
+    /// STARTTLS: -1 decides by host (below), 0 uses it when offered, 1 requires it.
+    int cifrado = -1;
 
     /// Encryption is required for every server except one on this machine: a password never
     /// crosses the network in the clear.

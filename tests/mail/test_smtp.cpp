@@ -255,6 +255,21 @@ private slots:
         }
     }
 
+    // A server that offers no encryption, where it is required, never sees the password or
+    // the message.
+    void cifradoExigido()
+    {
+        PeerSmtp peer({QStringLiteral("--auth"), QStringLiteral("clinica:s3cr3t")});
+        SmtpServidor s = local(peer.puerto());
+        s.usuario = QStringLiteral("clinica");
+        s.clave = QStringLiteral("s3cr3t");
+        s.cifrado = 1;
+        const ResultadoSmtp r = envia(s, sencillo());
+        QCOMPARE(int(r.fase), int(FaseSmtp::Tls));
+        QVERIFY(r.mensaje(s).startsWith(antes(6506)));
+        QVERIFY(peer.recibidos().isEmpty());
+    }
+
     // Settings: the presets are fixed; the own server takes what was typed; only this
     // machine may be spoken to without encryption.
     void ajustes()
