@@ -10,6 +10,7 @@
 #include "patients/ui/ventanas_clientes.h"
 #include "purchasing/ui/ventanas_compras.h"
 #include "sales/ui/ventanas_ventas.h"
+#include "treasury/ui/ventanas_tesoreria.h"
 
 void registraVentanas()
 {
@@ -17,6 +18,7 @@ void registraVentanas()
     registraVentanasCompras();
     registraVentanasVentas();
     registraVentanasAgenda();
+    registraVentanasTesoreria();
     // The grid family's own window: the fields chooser of a grid's metadata.
     registraFicha<TFBscCampos>("TFBscCampos");
 }

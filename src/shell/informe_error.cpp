@@ -10,16 +10,24 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QSysInfo>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <link.h>
 #include <memory>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -118,7 +126,83 @@ InformeError informeDe(std::exception_ptr e, const QString &titulo, int saltar)
     return r;
 }
 
+namespace {
+
+QMutex g_secretosMutex;
+std::vector<std::function<QString()>> &secretos()
+{
+    static std::vector<std::function<QString()>> s;
+    return s;
+}
+QString g_rutaInformes = QStringLiteral("quelmar_errores.log");
+
+} // namespace
+
+void registraSecreto(std::function<QString()> proveedor)
+{
+    QMutexLocker l(&g_secretosMutex);
+    secretos().push_back(std::move(proveedor));
+}
+
+QString ocultaSecretos(QString texto)
+{
+    QStringList valores;
+    {
+        QMutexLocker l(&g_secretosMutex);
+        for (const auto &p : secretos()) {
+            try {
+                const QString v = p ? p() : QString();
+                // A one-letter secret would mask half the report and tells nobody anything.
+                if (v.size() >= 2) valores << v;
+            } catch (...) {
+            }
+        }
+    }
+    // Longest first, so a secret that contains another is masked whole.
+    std::sort(valores.begin(), valores.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &v : valores)
+        texto.replace(v, QStringLiteral("********"));
+    static const QRegularExpression clave(
+        QStringLiteral("((?:password|passwd|pwd|contrase(?:ñ|n)a|smtp_pass|isc_password)\\s*[=:]\\s*)"
+                       "(\"[^\"]*\"|'[^']*'|[^\\s;,&]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    texto.replace(clave, QStringLiteral("\\1********"));
+    return texto;
+}
+
+void setRutaInformes(const QString &ruta)
+{
+    g_rutaInformes = ruta;
+}
+
+QString rutaInformes()
+{
+    return g_rutaInformes;
+}
+
+bool guardaInforme(const InformeError &informe, const QString &mensaje)
+{
+    try {
+        if (g_rutaInformes.isEmpty()) return false;
+        QFile f(g_rutaInformes);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+        QString t = QStringLiteral("==== %1\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate));
+        if (!mensaje.isEmpty()) t += ocultaSecretos(mensaje) + QLatin1Char('\n');
+        t += informe.texto() + QLatin1Char('\n');
+        const QByteArray b = t.toUtf8();
+        return f.write(b) == b.size() && f.flush();
+    } catch (...) {
+        return false;
+    }
+}
+
 QString InformeError::texto() const
+{
+    return ocultaSecretos(textoSinOcultar());
+}
+
+QString InformeError::textoSinOcultar() const
 {
     QString t = titulo + QLatin1Char('\n');
     if (!clase.isEmpty()) t += QStringLiteral("Exception class: %1\n").arg(clase);
@@ -153,11 +237,14 @@ std::atomic<bool> g_terminando{false};
 
 [[noreturn]] void alTerminar()
 {
-    // A failure while reporting must not loop back here.
+    // A failure while reporting must not loop back here (nor the abort below be reported again).
     if (g_terminando.exchange(true)) std::abort();
     try {
         // Skip this handler and the runtime's own frames (std::terminate and its callers).
-        anotaInforme(informeDe(std::current_exception(), QStringLiteral("Unexpected end of the program"), 1));
+        const InformeError inf =
+            informeDe(std::current_exception(), QStringLiteral("Unexpected end of the program"), 1);
+        anotaInforme(inf);
+        guardaInforme(inf);
     } catch (...) {
         std::fputs("Unexpected end of the program (the report could not be written)\n", stderr);
     }
@@ -170,4 +257,70 @@ void instalaManejadorTerminate()
 {
     g_principal = std::this_thread::get_id();
     std::set_terminate(&alTerminar);
+}
+
+namespace {
+
+std::atomic<bool> g_fatal{false};
+
+const char *nombreSenal(int sig)
+{
+    switch (sig) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    default:
+        return "?";
+    }
+}
+
+void alSenalFatal(int sig)
+{
+    // The abort that ends an uncaught exception was reported by the terminate handler; a crash
+    // while reporting a crash is not reported again.
+    if (!g_terminando.load() && !g_fatal.exchange(true)) {
+        static const char aviso[] = "Fatal signal: writing the report\n";
+        ssize_t escrito = ::write(2, aviso, sizeof aviso - 1);
+        (void)escrito;
+        try {
+            const InformeError inf = informeDe(
+                nullptr, QStringLiteral("Fatal signal %1 (%2)").arg(sig).arg(QLatin1String(nombreSenal(sig))),
+                0);
+            anotaInforme(inf);
+            guardaInforme(inf);
+        } catch (...) {
+        }
+    }
+    // The handler was reset on entry: the signal, raised again, ends the program as it would have.
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+} // namespace
+
+void instalaManejadorSenalesFatales()
+{
+    g_principal = std::this_thread::get_id();
+    // Symbolizing a stack needs room; a stack overflow leaves none on the thread's own stack.
+    static std::vector<char> pila(std::size_t(1) << 20);
+    stack_t ss{};
+    ss.ss_sp = pila.data();
+    ss.ss_size = pila.size();
+    ss.ss_flags = 0;
+    sigaltstack(&ss, nullptr);
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = &alSenalFatal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+        sigaction(sig, &sa, nullptr);
 }
