@@ -10,6 +10,7 @@
 #include "patients/ui/ventanas_clientes.h"
 #include "purchasing/ui/ventanas_compras.h"
 #include "sales/ui/ventanas_ventas.h"
+#include "tfcfg.h"
 #include "treasury/ui/ventanas_tesoreria.h"
 
 void registraVentanas()
@@ -21,4 +22,6 @@ void registraVentanas()
     registraVentanasTesoreria();
     // The grid family's own window: the fields chooser of a grid's metadata.
     registraFicha<TFBscCampos>("TFBscCampos");
+    // The company settings, kept for the run by the main window.
+    registraFicha<TFCfg>("TFCfg");
 }

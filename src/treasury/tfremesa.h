@@ -1,6 +1,7 @@
 #pragma once
 // The remittance record: description, collection date, the clinic's account the debits are paid
 // into and the creditor's business code, over the data module's ZRemesa.
+#include "data/dataset.h"
 #include "shell/tmyform.h"
 
 class DBDateEdit;

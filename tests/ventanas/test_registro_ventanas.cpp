@@ -29,9 +29,7 @@ namespace {
 const QSet<QString> kMasTarde = {
     QStringLiteral("TFAgenda"),        // the agenda
     QStringLiteral("TFSeguimiento"),   // a follow-up incident's record window
-    QStringLiteral("TFBscRemesa"),     // direct-debit remittances
     QStringLiteral("TFTesoreria"),     // treasury
-    QStringLiteral("TFCfg"),           // the settings window
     QStringLiteral("TFEdicionGlobal"), // global editing, offered by the about window
 };
 
