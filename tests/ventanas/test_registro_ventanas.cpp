@@ -29,7 +29,6 @@ namespace {
 const QSet<QString> kMasTarde = {
     QStringLiteral("TFAgenda"),        // the agenda
     QStringLiteral("TFSeguimiento"),   // a follow-up incident's record window
-    QStringLiteral("TFTesoreria"),     // treasury
     QStringLiteral("TFEdicionGlobal"), // global editing, offered by the about window
 };
 

@@ -5,10 +5,12 @@
 #include "treasury/tfbscremesa.h"
 #include "treasury/tfbuscarfacpend.h"
 #include "treasury/tfremesa.h"
+#include "treasury/tftesoreria.h"
 
 void registraVentanasTesoreria()
 {
     registraFicha<TFBscRemesa>("TFBscRemesa");
     registraFicha<TFRemesa>("TFRemesa");
     registraPicker<TFBuscarFacPend>("TFBuscarFacPend");
+    registraFicha<TFTesoreria>("TFTesoreria");
 }
