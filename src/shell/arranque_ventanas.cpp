@@ -7,6 +7,7 @@
 
 #include "agenda/ui/ventanas_agenda.h"
 #include "grids/tfbsccampos.h"
+#include "grids/tfedicionglobal.h"
 #include "patients/ui/ventanas_clientes.h"
 #include "purchasing/ui/ventanas_compras.h"
 #include "sales/ui/ventanas_ventas.h"
@@ -22,6 +23,8 @@ void registraVentanas()
     registraVentanasTesoreria();
     // The grid family's own window: the fields chooser of a grid's metadata.
     registraFicha<TFBscCampos>("TFBscCampos");
+    // The database console, offered by the about window.
+    registraFicha<TFEdicionGlobal>("TFEdicionGlobal");
     // The company settings, kept for the run by the main window.
     registraFicha<TFCfg>("TFCfg");
 }
