@@ -113,7 +113,7 @@ private slots:
         const QString dos =
             QStringLiteral("SELECT ID FROM SECTOR WHERE ID = 9010\nSELECT * FROM RDB$DATABASE");
         w.SQL->setText(dos);
-        w.SQL->setSelection(0, 0, 0, 36);
+        w.SQL->setSelection(0, 0, 0, 37);
         w.btPreviewClick();
         QVERIFY(w.consulta()->isOpen());
         QCOMPARE(w.consulta()->recordCount(), 1);
