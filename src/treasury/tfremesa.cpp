@@ -1,6 +1,8 @@
 #include "treasury/tfremesa.h"
 
+#include "data/mensajes.h"
 #include "data/tdatos.h"
+#include "data/traduccion.h"
 #include "patients/ui/controlesficha.h"
 #include "shell/dbdateedit.h"
 #include "shell/dbedit.h"
@@ -65,7 +67,12 @@ void TFRemesa::formShow()
 {
     TMyForm::formShow();
     Dataset *cuentas = Datos()->ZCuentas;
-    if (!cuentas->isOpen()) cuentas->open();
+    try {
+        if (!cuentas->isOpen()) cuentas->open();
+    } catch (const DbError &e) {
+        MostrarError(buscaTraduccion(QStringLiteral("96")), e.message());
+        return;
+    }
     if (DBCuenta->listSource() != cuentas)
         DBCuenta->setListSource(cuentas, QStringLiteral("ID"), QStringLiteral("IBAN"));
     else
