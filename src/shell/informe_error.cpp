@@ -1,5 +1,6 @@
 #include "informe_error.h"
 
+#include "pila_lanzada.h"
 #include "registro.h"
 
 // The stack is read through the shared library so that frames get names and source lines from
@@ -88,10 +89,10 @@ QString claseDe(std::exception_ptr e)
     }
 }
 
-QString pilaActual(int saltar)
+namespace {
+
+template <typename Marcos> QString escribePila(const Marcos &st)
 {
-    // One frame for this function itself.
-    const boost::stacktrace::stacktrace st(static_cast<std::size_t>(saltar) + 1, 128);
     QStringList lineas;
     int n = 0;
     for (const boost::stacktrace::frame &f : st) {
@@ -104,6 +105,36 @@ QString pilaActual(int saltar)
         lineas << linea;
     }
     return lineas.join(QLatin1Char('\n'));
+}
+
+// The place the exception came from, when this thread's throw point kept it.
+QString pilaDeLanzamiento(std::exception_ptr e)
+{
+    if (!e) return QString();
+    const std::type_info *tipo = nullptr;
+    try {
+        std::rethrow_exception(e);
+    } catch (...) {
+        tipo = abi::__cxa_current_exception_type();
+    }
+    if (!tipo) return QString();
+    const std::vector<void *> dirs = pilaLanzada(*tipo);
+    if (dirs.empty()) return QString();
+    std::vector<boost::stacktrace::frame> marcos;
+    marcos.reserve(dirs.size());
+    for (void *d : dirs)
+        // A return address points after the call; one byte back names the calling line.
+        marcos.emplace_back(static_cast<char *>(d) - 1);
+    return escribePila(marcos);
+}
+
+} // namespace
+
+QString pilaActual(int saltar)
+{
+    // One frame for this function itself.
+    const boost::stacktrace::stacktrace st(static_cast<std::size_t>(saltar) + 1, 128);
+    return escribePila(st);
 }
 
 InformeError informeDe(std::exception_ptr e, const QString &titulo, int saltar)
@@ -120,7 +151,9 @@ InformeError informeDe(std::exception_ptr e, const QString &titulo, int saltar)
         }
     }
     r.hilo = hiloActual();
-    r.pila = pilaActual(saltar + 1);
+    // Where it was thrown when that is known; else where it was caught.
+    r.pila = pilaDeLanzamiento(e);
+    if (r.pila.isEmpty()) r.pila = pilaActual(saltar + 1);
     r.sistema = sistema();
     r.modulos = modulos();
     return r;

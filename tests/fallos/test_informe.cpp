@@ -53,6 +53,11 @@ struct FalloConClave : std::runtime_error
     }
 };
 
+[[gnu::noinline]] void lanzaConClave()
+{
+    throw FalloConClave();
+}
+
 } // namespace
 
 class TestInforme : public QObject
@@ -108,7 +113,7 @@ private slots:
     {
         TExceptionDialogMail w;
         try {
-            throw FalloConClave();
+            lanzaConClave();
         } catch (...) {
             w.rellena(std::current_exception());
         }
@@ -120,6 +125,10 @@ private slots:
                                  QStringLiteral("Stack list, generated"), QStringLiteral("System: "),
                                  QStringLiteral("Modules:")})
             QVERIFY2(r.contains(s), qPrintable(s + QStringLiteral(" missing in:\n") + r));
+        // The stack is the one of the place it was thrown, with its source line.
+        QVERIFY2(r.contains(QStringLiteral("lanzaConClave() at ")) &&
+                     r.contains(QStringLiteral("test_informe.cpp:")),
+                 qPrintable(r));
         QVERIFY(w.guardado());
         QFile f(rutaInformes());
         QVERIFY(f.open(QIODevice::ReadOnly));
