@@ -112,7 +112,8 @@ private slots:
         QVERIFY(fx.sink->last().contains(QStringLiteral("40")));
         QCOMPARE(fx.datos->ZEmp->field(QStringLiteral("FACTURA_A")).asInteger(), 40);
         manejo::escribe(w->DBFacturaA, QStringLiteral("41"));
-        manejo::marca(w->Dias[5]);
+        // The working days are carried, not shown: the agenda's settings tick them.
+        w->Dias[5]->setChecked(true);
         QTest::mouseClick(w->btOk, Qt::LeftButton);
         QVERIFY(!w->isVisible());
         QCOMPARE(empresa("FACTURA_A").toInt(), 41);
