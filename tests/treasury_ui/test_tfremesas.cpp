@@ -28,7 +28,7 @@ constexpr int kVacia = 701;
 void carga(Database &db)
 {
     db.exec(QStringLiteral(
-        "UPDATE EMPRESA SET NOMBRE = 'Clínica Quelmar', CIF = 'B12345678', "
+        "UPDATE EMPRESA SET NOMBRE = 'Clínica Quelmar', CIF = 'B12345674', "
         "POBLACION = 'Madrid', CDPOSTAL = '28001', DOMICILIO = 'Calle Mayor, 1', PAIS = '724'"));
     db.exec(QStringLiteral("INSERT INTO CUENTAS (ID, CUENTA, IBAN) VALUES (700, '0049-1500-05-1234567892', "
                            "'ES6000491500051234567892')"));
