@@ -62,6 +62,8 @@ QString sentenciaIva(int anio, const FiltroTrimestre &f)
 
 QString sentencia347()
 {
+    // The threshold is compared in cents: amounts are doubles, and 2000.00 + 1005.06 must reach
+    // 3005.06 whatever the last bit of their sum.
     const auto bloque = [](int tipo, const char *vista, const char *extra) {
         QString s = QStringLiteral("SELECT %1 AS TIPO, A.ANIO, A.CIF, A.NOMBRE, SUM(A.TOTAL) AS IMPORTE,\n")
                         .arg(tipo);
@@ -80,7 +82,7 @@ QString sentencia347()
                     .arg(t + 1)
                     .arg(t < 3 ? QStringLiteral(",") : QString());
         s += QStringLiteral("FROM %1 A\nWHERE A.ANIO = :%2%3\nGROUP BY A.ANIO, A.CIF, A.NOMBRE\n"
-                            "HAVING SUM(A.TOTAL) >= 3005.06\n")
+                            "HAVING CAST(SUM(A.TOTAL) AS NUMERIC(18, 2)) >= 3005.06\n")
                  .arg(QLatin1String(vista), tipo == 1 ? QStringLiteral("ANIO") : QStringLiteral("ANIO2"),
                       *extra ? QStringLiteral(" AND COALESCE(A.PROFORMA, 0) = 0") : QString());
         return s;

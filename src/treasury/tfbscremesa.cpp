@@ -190,9 +190,11 @@ TFBscRemesa::TFBscRemesa(QWidget *parent)
     };
 
     traduce(this);
-    recarga(0);
-    // The list opens sorted by its first column.
-    titleClick(*smDBGridUI->model(), 0);
+    protegido([this] {
+        recarga(0);
+        // The list opens sorted by its first column.
+        titleClick(*smDBGridUI->model(), 0);
+    });
 }
 
 TFBscRemesa::~TFBscRemesa() = default;
