@@ -46,13 +46,11 @@ class TestTFCfg : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml")));
-    }
     void init()
     {
         fx.abre();
+        // After the data module, which loads the table its settings name.
+        QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml")));
         QVERIFY(QDir(fx.dir.path()).mkpath(QStringLiteral("programa")));
         factura(9001, "FV", "A", 40);
         factura(9002, "FV", "B", 7);

@@ -36,11 +36,12 @@ class TestConsola : public QObject
     }
 
 private slots:
-    void initTestCase()
+    void init()
     {
+        fx.abre();
+        // After the data module, which loads the table its settings name.
         QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml")));
     }
-    void init() { fx.abre(); }
     void cleanup() { fx.cierra(); }
 
     void divide_data()

@@ -77,13 +77,11 @@ class TestRemesas : public QObject
     Database &db() { return fx.datos->db(); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml")));
-    }
     void init()
     {
         fx.abre();
+        // After the data module, which loads the table its settings name.
+        QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml")));
         cargaFacturas(db());
     }
     void cleanup() { fx.cierra(); }

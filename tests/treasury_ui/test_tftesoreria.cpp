@@ -120,8 +120,9 @@ class TestTFTesoreria : public QObject
 private slots:
     void init()
     {
-        QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml")));
         fx.abre();
+        // After the data module, which loads the table its settings name.
+        QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml")));
         carga(db());
     }
     void cleanup() { fx.cierra(); }
