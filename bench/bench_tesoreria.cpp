@@ -10,7 +10,7 @@
 #include "core/subsistemas.h"
 #include "data/tdatos.h"
 #include "treasury/tesoreria.h"
-#include "treasury/tftesoreria.h"
+#include "treasury/charts/tftesoreria.h"
 
 #include <QApplication>
 #include <QComboBox>

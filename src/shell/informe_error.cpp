@@ -91,11 +91,18 @@ QString claseDe(std::exception_ptr e)
 
 namespace {
 
-template <typename Marcos> QString escribePila(const Marcos &st)
+// ajustar: the addresses are return addresses, one byte back names the calling line (a call to
+// a function that never returns is the last instruction of its function: the return address
+// already belongs to the next one). The innermost frame is where the capture ran.
+template <typename Marcos> QString escribePila(const Marcos &st, bool ajustar)
 {
     QStringList lineas;
     int n = 0;
-    for (const boost::stacktrace::frame &f : st) {
+    for (const boost::stacktrace::frame &original : st) {
+        const boost::stacktrace::frame f =
+            ajustar && n > 0 && original.address()
+                ? boost::stacktrace::frame(static_cast<const char *>(original.address()) - 1)
+                : original;
         QString linea = QStringLiteral("%1# ").arg(n++, 2) + QString::fromStdString(f.name());
         const std::string archivo = f.source_file();
         if (!archivo.empty())
@@ -125,7 +132,7 @@ QString pilaDeLanzamiento(std::exception_ptr e)
     for (void *d : dirs)
         // A return address points after the call; one byte back names the calling line.
         marcos.emplace_back(static_cast<char *>(d) - 1);
-    return escribePila(marcos);
+    return escribePila(marcos, false);
 }
 
 } // namespace
@@ -134,7 +141,7 @@ QString pilaActual(int saltar)
 {
     // One frame for this function itself.
     const boost::stacktrace::stacktrace st(static_cast<std::size_t>(saltar) + 1, 128);
-    return escribePila(st);
+    return escribePila(st, true);
 }
 
 InformeError informeDe(std::exception_ptr e, const QString &titulo, int saltar)
@@ -198,7 +205,7 @@ QString ocultaSecretos(QString texto)
         texto.replace(v, QStringLiteral("********"));
     static const QRegularExpression clave(
         QStringLiteral("((?:password|passwd|pwd|contrase(?:ñ|n)a|smtp_pass|isc_password)\\s*[=:]\\s*)"
-                       "(\"[^\"]*\"|'[^']*'|[^\\s;,&]+)"),
+                       "(\"[^\"]*\"|'[^']*'|[^\\s;,&)'\"]+)"),
         QRegularExpression::CaseInsensitiveOption);
     texto.replace(clave, QStringLiteral("\\1********"));
     return texto;

@@ -6,7 +6,7 @@
 #include "data/traduccion.h"
 #include "grids/ui/metagrid.h"
 #include "testkit.h"
-#include "treasury/tftesoreria.h"
+#include "treasury/charts/tftesoreria.h"
 
 #include <QBarSeries>
 #include <QBarSet>

@@ -5,7 +5,7 @@
 #include "reports/tfdisenador.h"
 #include "reports/tfpreview.h"
 #include "shell/tffechas.h"
-#include "treasury/tftesoreria.h"
+#include "treasury/charts/tftesoreria.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include "treasury/tfbscremesa.h"
 #include "treasury/tfbuscarfacpend.h"
 #include "treasury/tfremesa.h"
-#include "treasury/tftesoreria.h"
+#include "treasury/charts/tftesoreria.h"
 
 void registraVentanasTesoreria()
 {

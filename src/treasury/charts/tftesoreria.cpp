@@ -1,4 +1,4 @@
-#include "treasury/tftesoreria.h"
+#include "treasury/charts/tftesoreria.h"
 
 #include "data/mensajes.h"
 #include "data/tdatos.h"
