@@ -98,11 +98,15 @@ template <typename Marcos> QString escribePila(const Marcos &st, bool ajustar)
 {
     QStringList lineas;
     int n = 0;
+    // The frame the signal interrupted holds the exact instruction, not a return address.
+    bool exacto = false;
     for (const boost::stacktrace::frame &original : st) {
         const boost::stacktrace::frame f =
-            ajustar && n > 0 && original.address()
+            ajustar && n > 0 && !exacto && original.address()
                 ? boost::stacktrace::frame(static_cast<const char *>(original.address()) - 1)
                 : original;
+        exacto = original.source_file().find("sigaction") != std::string::npos ||
+                 original.name().find("__restore_rt") != std::string::npos;
         QString linea = QStringLiteral("%1# ").arg(n++, 2) + QString::fromStdString(f.name());
         const std::string archivo = f.source_file();
         if (!archivo.empty())

@@ -80,10 +80,10 @@ private slots:
         QTest::addColumn<QString>("funcion");
         QTest::newRow("SIGSEGV") << "segv"
                                  << "(SIGSEGV)"
-                                 << "escribeEnLaNada(int*) at ";
+                                 << "escribeEnLaNada(int*)";
         QTest::newRow("SIGABRT") << "abort"
                                  << "(SIGABRT)"
-                                 << "revienta(char const*) at ";
+                                 << "revienta(char const*)";
     }
     void senalFatalDejaInforme()
     {

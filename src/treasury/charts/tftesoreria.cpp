@@ -204,7 +204,11 @@ TFTesoreria::TFTesoreria(QWidget *parent)
     smDBGridMes->setSelectionBehavior(QAbstractItemView::SelectRows);
     smDBGridMes->setSelectionMode(QAbstractItemView::SingleSelection);
     smDBGridMes->verticalHeader()->hide();
-    smDBGridMes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Wide enough for the longest month name and a year's sums side by side.
+    smDBGridMes->setMinimumWidth(380);
+    smDBGridMes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    smDBGridMes->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    smDBGridMes->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
     DBChart = new QChartView(new QChart, pgIG);
     DBChart->setObjectName(QStringLiteral("DBChart"));
