@@ -9,8 +9,8 @@
 #include "benchkit.h"
 #include "core/subsistemas.h"
 #include "data/tdatos.h"
-#include "treasury/tesoreria.h"
 #include "treasury/charts/tftesoreria.h"
+#include "treasury/tesoreria.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,8 +50,8 @@ int main(int argc, char **argv)
         {
             TFTesoreria w;
             w.cbYear->setCurrentIndex(w.cbYear->findData(anio));
+            // Showing the window loads its first page.
             w.show();
-            w.cargaPagina();
             QCoreApplication::processEvents();
             mostradas = w.diario()->recordCount();
         }

@@ -129,10 +129,11 @@ QList<int> aniosTesoreria(Database &db)
 {
     const int actual = QDate::currentDate().year();
     int primero = actual;
-    const QVariant v = db.scalar(QStringLiteral(
-        "SELECT MIN(A) FROM (SELECT MIN(EXTRACT(YEAR FROM FECHA)) AS A FROM VENTAS WHERE TIPO = 'FV' "
-        "UNION ALL SELECT MIN(EXTRACT(YEAR FROM FECHA)) FROM GASTOS)"));
-    if (v.isValid() && !v.isNull() && v.toInt() > 1900 && v.toInt() < primero) primero = v.toInt();
+    // MIN of an indexed date is read from the index: the window opens without scanning the year.
+    for (const char *sql : {"SELECT MIN(FECHA) FROM VENTAS", "SELECT MIN(FECHA) FROM GASTOS"}) {
+        const QDate d = db.scalar(QLatin1String(sql)).toDate();
+        if (d.isValid() && d.year() > 1900 && d.year() < primero) primero = d.year();
+    }
     QList<int> out;
     for (int a = primero; a <= actual; ++a)
         out << a;
