@@ -11,6 +11,7 @@
 #include "idioma.h"
 #include "informe_error.h"
 #include "instancia.h"
+#include "mail/lib01_mail.h"
 #include "mensajesqt.h"
 #include "registro.h"
 #include "reports/informes.h"
@@ -225,6 +226,11 @@ int arranca(int argc, char **argv)
     // The message boxes and the error window, before anything can go wrong.
     instalaMensajesQt()->setProgressHandler(barraProgreso);
     TExceptionDialogMail::instala();
+    // The report goes to the maker's support through the desktop's mail program.
+    TExceptionDialogMail::enviaInforme = [](const QString &asunto, const QString &cuerpo) {
+        return abreClienteCorreo(QStringLiteral("soporte@quelmar.example"), QStringLiteral("Quelmar"), asunto,
+                                 cuerpo);
+    };
     instalaManejadorSenalesFatales();
     try {
         return ejecuta(app, reloj);

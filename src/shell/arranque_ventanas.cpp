@@ -8,6 +8,7 @@
 #include "agenda/ui/ventanas_agenda.h"
 #include "grids/tfbsccampos.h"
 #include "grids/tfedicionglobal.h"
+#include "mail/ui/ventanas_correo.h"
 #include "patients/ui/ventanas_clientes.h"
 #include "purchasing/ui/ventanas_compras.h"
 #include "sales/ui/ventanas_ventas.h"
@@ -21,6 +22,7 @@ void registraVentanas()
     registraVentanasVentas();
     registraVentanasAgenda();
     registraVentanasTesoreria();
+    registraVentanasCorreo();
     // The grid family's own window: the fields chooser of a grid's metadata.
     registraFicha<TFBscCampos>("TFBscCampos");
     // The database console, offered by the about window.
