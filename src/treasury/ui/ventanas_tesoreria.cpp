@@ -2,10 +2,10 @@
 
 #include "data/dataset.h"
 #include "shell/fabricas.h"
+#include "treasury/charts/tftesoreria.h"
 #include "treasury/tfbscremesa.h"
 #include "treasury/tfbuscarfacpend.h"
 #include "treasury/tfremesa.h"
-#include "treasury/charts/tftesoreria.h"
 
 void registraVentanasTesoreria()
 {
