@@ -5,7 +5,7 @@ set -euo pipefail
 what=${1:-run}
 pkgs=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-charts-dev libqscintilla2-qt6-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-charts-dev libqt6opengl6-dev libqscintilla2-qt6-dev
   qt6-svg-dev libqrencode-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libcurl4-openssl-dev libsane-dev libxlsxwriter-dev libboost-stacktrace-dev libicu-dev

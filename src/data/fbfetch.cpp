@@ -1,5 +1,7 @@
 #include "fbfetch.h"
 
+#include "monitor.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -756,6 +758,7 @@ QString positional(const QString &sql, QStringList &names)
 
 FetchResult runStatement(Database &db, FbHandle *tr, const QString &sql, const QVariantList &params)
 {
+    anotaMonitorSql(db, sql);
     QElapsedTimer reloj;
     reloj.start();
     try {
@@ -776,6 +779,7 @@ FetchResult runStatement(Database &db, FbHandle *tr, const QString &sql, const Q
 
 FetchResult fetchPacked(Database &db, const QString &sqlText, const QVariantMap &params)
 {
+    anotaMonitorSql(db, sqlText);
     QStringList names;
     const QString text = positional(sqlText, names);
     QVariantList values;

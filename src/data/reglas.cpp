@@ -4,6 +4,8 @@
 // so every road that stores a row of a table gets the same behaviour.
 #include "reglas.h"
 
+#include "ajustes.h"
+
 #include "libengine.h"
 #include "mensajes.h"
 #include "tdatos.h"
@@ -231,4 +233,5 @@ void TDatos::instalaReglas()
 
     ZEmp->onChange(QStringLiteral("PAIS"), Reglas::pais);
     contacto(ZEmp);
+    instalaReglasAjustes(*this);
 }

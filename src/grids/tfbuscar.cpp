@@ -334,7 +334,7 @@ void TFBuscar::actualizaEstado()
     btAdd->setEnabled(abierta && ficha);
     btEdit->setEnabled(filas && ficha);
     btDel->setEnabled(filas && datasetFicha() != nullptr);
-    btSelect->setEnabled(filas);
+    btSelect->setEnabled(filas && puedeSeleccionar());
     for (QAction *a : {nbFirst, nbPrior, nbNext, nbLast})
         a->setEnabled(filas);
     btRefresh->setEnabled(m_lista != nullptr);

@@ -118,6 +118,9 @@ protected:
     virtual QString nombreMetadatos() const { return QString(); }
     /// Loads and positions the list at show; the base loads and positions on the initial key.
     virtual void cargaInicial();
+    /// Whether the select button may be enabled while the list has rows (a member that needs
+    /// ticked rows says so here).
+    virtual bool puedeSeleccionar() const { return true; }
 
     /// The condition of the member's own criteria panel (the boxes, dates, series), combined
     /// with the caller's; a new showing starts without it.

@@ -23,6 +23,8 @@ void instalaReglasCompras(TDatos &datos)
         ds.field(QStringLiteral("CODIGO"))
             .setValue(padCeros(QString::number(d->nuevoId(QStringLiteral("PROVEEDORES"))), d->digitos()));
     };
+    // The account is typed through the same mask as a patient's.
+    d->ZProve->defineField(QStringLiteral("CUENTA")).editFormat = QLatin1String(kMascaraCuenta);
     d->ZProve->onSetText(QStringLiteral("CUENTA"), [](Field &f, const QString &text) {
         Dataset *ds = f.dataset();
         reglaCuenta(f, text, [ds] { return ds->field(QStringLiteral("PAIS")).asString(); });

@@ -1,5 +1,7 @@
 #include "informes.h"
 
+#include "treasury/tesoreria.h"
+
 #include "data/dataset.h"
 #include "data/formato.h"
 #include "data/mensajes.h"
@@ -518,27 +520,8 @@ QString TInformes::seleccionaTesoreria(int anio, const QString &meses, int tipo)
     case 4: {
         m_tipo347 = 0;
         Z347->close();
-        Z347->setSql(QStringLiteral(
-            "SELECT TIPO, ANIO, CIF, NOMBRE, IMPORTE, T1, T2, T3, T4 FROM DUMMY_T1\n"
-            "UNION ALL\n"
-            "SELECT 1, ANIO, CIF, NOMBRE, SUM(TOTAL), SUM(IIF(EXTRACT(MONTH FROM FECHA) BETWEEN 1 AND 3, "
-            "TOTAL, 0)),\n"
-            " SUM(IIF(EXTRACT(MONTH FROM FECHA) BETWEEN 4 AND 6, TOTAL, 0)),\n"
-            " SUM(IIF(EXTRACT(MONTH FROM FECHA) BETWEEN 7 AND 9, TOTAL, 0)),\n"
-            " SUM(IIF(EXTRACT(MONTH FROM FECHA) BETWEEN 10 AND 12, TOTAL, 0))\n"
-            "FROM (SELECT EXTRACT(YEAR FROM FECHA) AS ANIO, CIF, NOMBRE, TOTAL, FECHA FROM VFACTURAS_VENTAS\n"
-            " WHERE EXTRACT(YEAR FROM FECHA) = :ANIO)\n"
-            "GROUP BY ANIO, CIF, NOMBRE HAVING SUM(TOTAL) >= 3005.06\n"
-            "UNION ALL\n"
-            "SELECT 2, ANIO, CIF, NOMBRE, SUM(TOTAL), SUM(IIF(EXTRACT(MONTH FROM FECHA) BETWEEN 1 AND 3, "
-            "TOTAL, 0)),\n"
-            " SUM(IIF(EXTRACT(MONTH FROM FECHA) BETWEEN 4 AND 6, TOTAL, 0)),\n"
-            " SUM(IIF(EXTRACT(MONTH FROM FECHA) BETWEEN 7 AND 9, TOTAL, 0)),\n"
-            " SUM(IIF(EXTRACT(MONTH FROM FECHA) BETWEEN 10 AND 12, TOTAL, 0))\n"
-            "FROM (SELECT EXTRACT(YEAR FROM FECHA) AS ANIO, CIF, NOMBRE, TOTAL, FECHA FROM VGASTOS\n"
-            " WHERE EXTRACT(YEAR FROM FECHA) = :ANIO2)\n"
-            "GROUP BY ANIO, CIF, NOMBRE HAVING SUM(TOTAL) >= 3005.06\n"
-            "ORDER BY 1, 2, 3, 4"));
+        // The window's own statement: what it shows is what prints (proformas stay out).
+        Z347->setSql(sentencia347());
         Z347->setParam(QStringLiteral("ANIO"), anio);
         Z347->setParam(QStringLiteral("ANIO2"), anio);
         Z347->open();

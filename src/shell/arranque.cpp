@@ -11,15 +11,18 @@
 #include "idioma.h"
 #include "informe_error.h"
 #include "instancia.h"
+#include "mail/lib01_mail.h"
 #include "mensajesqt.h"
 #include "registro.h"
 #include "reports/informes.h"
 #include "reports/ui/ventanas_informes.h"
 #include "senales.h"
+#include "texceptiondialogmail.h"
 #include "tfprincipal.h"
 #include "tfsplash.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -114,6 +117,18 @@ int ejecuta(QApplication &app, const QElapsedTimer &reloj)
     cfg.nombrePrograma = appName(QCoreApplication::applicationFilePath());
     setConfiguracion(cfg);
     if (cfg.hayConfigIni) iniciaLog(cfg.rutaLog(), cfg.log);
+    // Error reports are kept beside the log; the passwords of the run never reach them.
+    if (cfg.hayConfigIni)
+        setRutaInformes(
+            QFileInfo(cfg.rutaLog()).absoluteDir().filePath(QStringLiteral("quelmar_errores.log")));
+    registraSecreto([pw = cfg.password] { return pw; });
+    registraSecreto([] {
+        TDatos *d = Datos();
+        if (!d || !d->ZEmp || !d->ZEmp->isOpen() || d->ZEmp->isEmpty() ||
+            !d->ZEmp->hasField(QStringLiteral("SMTP_PASS")))
+            return QString();
+        return d->ZEmp->field(QStringLiteral("SMTP_PASS")).asString();
+    });
 
     if (traza()) imprime(QStringLiteral("fase configuracion %1").arg(reloj.elapsed()));
 
@@ -127,6 +142,8 @@ int ejecuta(QApplication &app, const QElapsedTimer &reloj)
     // SIGTERM and SIGINT close the windows and the database; the Firebird client library put
     // handlers of its own on them when it connected, so ours go in after it.
     CierrePorSenal cierre;
+    // The client library may have taken the fatal signals too: the crash report comes first.
+    instalaManejadorSenalesFatales();
     bool cerrado = false;
     QObject::connect(&cierre, &CierrePorSenal::recibida, &cierre, [](int signo) {
         if (traza()) imprime(QStringLiteral("senal %1").arg(signo));
@@ -208,6 +225,13 @@ int arranca(int argc, char **argv)
     preparaTemaIconos();
     // The message boxes and the error window, before anything can go wrong.
     instalaMensajesQt()->setProgressHandler(barraProgreso);
+    TExceptionDialogMail::instala();
+    // The report goes to the maker's support through the desktop's mail program.
+    TExceptionDialogMail::enviaInforme = [](const QString &asunto, const QString &cuerpo) {
+        return abreClienteCorreo(QStringLiteral("soporte@quelmar.example"), QStringLiteral("Quelmar"), asunto,
+                                 cuerpo);
+    };
+    instalaManejadorSenalesFatales();
     try {
         return ejecuta(app, reloj);
     } catch (...) {

@@ -7,10 +7,13 @@
 
 #include "agenda/ui/ventanas_agenda.h"
 #include "grids/tfbsccampos.h"
+#include "grids/tfedicionglobal.h"
 #include "mail/ui/ventanas_correo.h"
 #include "patients/ui/ventanas_clientes.h"
 #include "purchasing/ui/ventanas_compras.h"
 #include "sales/ui/ventanas_ventas.h"
+#include "tfcfg.h"
+#include "treasury/ui/ventanas_tesoreria.h"
 
 void registraVentanas()
 {
@@ -18,7 +21,12 @@ void registraVentanas()
     registraVentanasCompras();
     registraVentanasVentas();
     registraVentanasAgenda();
+    registraVentanasTesoreria();
     registraVentanasCorreo();
     // The grid family's own window: the fields chooser of a grid's metadata.
     registraFicha<TFBscCampos>("TFBscCampos");
+    // The database console, offered by the about window.
+    registraFicha<TFEdicionGlobal>("TFEdicionGlobal");
+    // The company settings, kept for the run by the main window.
+    registraFicha<TFCfg>("TFCfg");
 }

@@ -1,5 +1,6 @@
 #include "informe_error.h"
 
+#include "pila_lanzada.h"
 #include "registro.h"
 
 // The stack is read through the shared library so that frames get names and source lines from
@@ -10,16 +11,24 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QSysInfo>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <link.h>
 #include <memory>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -80,13 +89,24 @@ QString claseDe(std::exception_ptr e)
     }
 }
 
-QString pilaActual(int saltar)
+namespace {
+
+// ajustar: the addresses are return addresses, one byte back names the calling line (a call to
+// a function that never returns is the last instruction of its function: the return address
+// already belongs to the next one). The innermost frame is where the capture ran.
+template <typename Marcos> QString escribePila(const Marcos &st, bool ajustar)
 {
-    // One frame for this function itself.
-    const boost::stacktrace::stacktrace st(static_cast<std::size_t>(saltar) + 1, 128);
     QStringList lineas;
     int n = 0;
-    for (const boost::stacktrace::frame &f : st) {
+    // The frame the signal interrupted holds the exact instruction, not a return address.
+    bool exacto = false;
+    for (const boost::stacktrace::frame &original : st) {
+        const boost::stacktrace::frame f =
+            ajustar && n > 0 && !exacto && original.address()
+                ? boost::stacktrace::frame(static_cast<const char *>(original.address()) - 1)
+                : original;
+        exacto = original.source_file().find("sigaction") != std::string::npos ||
+                 original.name().find("__restore_rt") != std::string::npos;
         QString linea = QStringLiteral("%1# ").arg(n++, 2) + QString::fromStdString(f.name());
         const std::string archivo = f.source_file();
         if (!archivo.empty())
@@ -96,6 +116,36 @@ QString pilaActual(int saltar)
         lineas << linea;
     }
     return lineas.join(QLatin1Char('\n'));
+}
+
+// The place the exception came from, when this thread's throw point kept it.
+QString pilaDeLanzamiento(std::exception_ptr e)
+{
+    if (!e) return QString();
+    const std::type_info *tipo = nullptr;
+    try {
+        std::rethrow_exception(e);
+    } catch (...) {
+        tipo = abi::__cxa_current_exception_type();
+    }
+    if (!tipo) return QString();
+    const std::vector<void *> dirs = pilaLanzada(*tipo);
+    if (dirs.empty()) return QString();
+    std::vector<boost::stacktrace::frame> marcos;
+    marcos.reserve(dirs.size());
+    for (void *d : dirs)
+        // A return address points after the call; one byte back names the calling line.
+        marcos.emplace_back(static_cast<char *>(d) - 1);
+    return escribePila(marcos, false);
+}
+
+} // namespace
+
+QString pilaActual(int saltar)
+{
+    // One frame for this function itself.
+    const boost::stacktrace::stacktrace st(static_cast<std::size_t>(saltar) + 1, 128);
+    return escribePila(st, true);
 }
 
 InformeError informeDe(std::exception_ptr e, const QString &titulo, int saltar)
@@ -112,13 +162,91 @@ InformeError informeDe(std::exception_ptr e, const QString &titulo, int saltar)
         }
     }
     r.hilo = hiloActual();
-    r.pila = pilaActual(saltar + 1);
+    // Where it was thrown when that is known; else where it was caught.
+    r.pila = pilaDeLanzamiento(e);
+    if (r.pila.isEmpty()) r.pila = pilaActual(saltar + 1);
     r.sistema = sistema();
     r.modulos = modulos();
     return r;
 }
 
+namespace {
+
+QMutex g_secretosMutex;
+std::vector<std::function<QString()>> &secretos()
+{
+    static std::vector<std::function<QString()>> s;
+    return s;
+}
+QString g_rutaInformes = QStringLiteral("quelmar_errores.log");
+
+} // namespace
+
+void registraSecreto(std::function<QString()> proveedor)
+{
+    QMutexLocker l(&g_secretosMutex);
+    secretos().push_back(std::move(proveedor));
+}
+
+QString ocultaSecretos(QString texto)
+{
+    QStringList valores;
+    {
+        QMutexLocker l(&g_secretosMutex);
+        for (const auto &p : secretos()) {
+            try {
+                const QString v = p ? p() : QString();
+                // A one-letter secret would mask half the report and tells nobody anything.
+                if (v.size() >= 2) valores << v;
+            } catch (...) {
+            }
+        }
+    }
+    // Longest first, so a secret that contains another is masked whole.
+    std::sort(valores.begin(), valores.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &v : valores)
+        texto.replace(v, QStringLiteral("********"));
+    static const QRegularExpression clave(
+        QStringLiteral("((?:password|passwd|pwd|contrase(?:ñ|n)a|smtp_pass|isc_password)\\s*[=:]\\s*)"
+                       "(\"[^\"]*\"|'[^']*'|[^\\s;,&)'\"]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    texto.replace(clave, QStringLiteral("\\1********"));
+    return texto;
+}
+
+void setRutaInformes(const QString &ruta)
+{
+    g_rutaInformes = ruta;
+}
+
+QString rutaInformes()
+{
+    return g_rutaInformes;
+}
+
+bool guardaInforme(const InformeError &informe, const QString &mensaje)
+{
+    try {
+        if (g_rutaInformes.isEmpty()) return false;
+        QFile f(g_rutaInformes);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+        QString t = QStringLiteral("==== %1\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate));
+        if (!mensaje.isEmpty()) t += ocultaSecretos(mensaje) + QLatin1Char('\n');
+        t += informe.texto() + QLatin1Char('\n');
+        const QByteArray b = t.toUtf8();
+        return f.write(b) == b.size() && f.flush();
+    } catch (...) {
+        return false;
+    }
+}
+
 QString InformeError::texto() const
+{
+    return ocultaSecretos(textoSinOcultar());
+}
+
+QString InformeError::textoSinOcultar() const
 {
     QString t = titulo + QLatin1Char('\n');
     if (!clase.isEmpty()) t += QStringLiteral("Exception class: %1\n").arg(clase);
@@ -153,11 +281,14 @@ std::atomic<bool> g_terminando{false};
 
 [[noreturn]] void alTerminar()
 {
-    // A failure while reporting must not loop back here.
+    // A failure while reporting must not loop back here (nor the abort below be reported again).
     if (g_terminando.exchange(true)) std::abort();
     try {
         // Skip this handler and the runtime's own frames (std::terminate and its callers).
-        anotaInforme(informeDe(std::current_exception(), QStringLiteral("Unexpected end of the program"), 1));
+        const InformeError inf =
+            informeDe(std::current_exception(), QStringLiteral("Unexpected end of the program"), 1);
+        anotaInforme(inf);
+        guardaInforme(inf);
     } catch (...) {
         std::fputs("Unexpected end of the program (the report could not be written)\n", stderr);
     }
@@ -170,4 +301,70 @@ void instalaManejadorTerminate()
 {
     g_principal = std::this_thread::get_id();
     std::set_terminate(&alTerminar);
+}
+
+namespace {
+
+std::atomic<bool> g_fatal{false};
+
+const char *nombreSenal(int sig)
+{
+    switch (sig) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    default:
+        return "?";
+    }
+}
+
+void alSenalFatal(int sig)
+{
+    // The abort that ends an uncaught exception was reported by the terminate handler; a crash
+    // while reporting a crash is not reported again.
+    if (!g_terminando.load() && !g_fatal.exchange(true)) {
+        static const char aviso[] = "Fatal signal: writing the report\n";
+        ssize_t escrito = ::write(2, aviso, sizeof aviso - 1);
+        (void)escrito;
+        try {
+            const InformeError inf = informeDe(
+                nullptr, QStringLiteral("Fatal signal %1 (%2)").arg(sig).arg(QLatin1String(nombreSenal(sig))),
+                0);
+            anotaInforme(inf);
+            guardaInforme(inf);
+        } catch (...) {
+        }
+    }
+    // The handler was reset on entry: the signal, raised again, ends the program as it would have.
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+} // namespace
+
+void instalaManejadorSenalesFatales()
+{
+    g_principal = std::this_thread::get_id();
+    // Symbolizing a stack needs room; a stack overflow leaves none on the thread's own stack.
+    static std::vector<char> pila(std::size_t(1) << 20);
+    stack_t ss{};
+    ss.ss_sp = pila.data();
+    ss.ss_size = pila.size();
+    ss.ss_flags = 0;
+    sigaltstack(&ss, nullptr);
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = &alSenalFatal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+        sigaction(sig, &sa, nullptr);
 }

@@ -4,6 +4,7 @@
 // which shows the same report and lets the user copy or mail it.
 #include <QString>
 #include <exception>
+#include <functional>
 
 /// One failure, ready to be written or shown.
 struct InformeError
@@ -16,8 +17,10 @@ struct InformeError
     QString sistema; ///< operating system, processor and program version
     QString modulos; ///< the shared libraries loaded, one a line
 
-    /// The whole report as text, lines ending in '\n'.
+    /// The whole report as text, lines ending in '\n', with every known secret masked.
     QString texto() const;
+    /// The same before the secrets are masked (never shown nor written anywhere).
+    QString textoSinOcultar() const;
 };
 
 /// Builds the report of an exception (null: no exception, only the stack) as seen from the
@@ -38,3 +41,25 @@ void anotaInforme(const InformeError &informe);
 /// Installs the std::terminate handler: it writes the report of the exception in flight (with
 /// the stack of the place it was thrown from, when no handler ever caught it) and then aborts.
 void instalaManejadorTerminate();
+
+/// Installs handlers of the fatal signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL): the report
+/// of the crash, with the stack of the thread that crashed, goes to standard error, to the log of
+/// the run and to the report log; then the signal takes its default course (the program ends and
+/// the system may keep a core file). The handler runs on a stack of its own, so a stack overflow
+/// is reported too. Writing the report is not async-signal-safe: it is a last attempt, made once.
+void instalaManejadorSenalesFatales();
+
+/// The file each report is appended to (beside the program's log; in the current folder until
+/// the start-up names another). Empty: no report log.
+void setRutaInformes(const QString &ruta);
+QString rutaInformes();
+/// Appends the report to the report log; false when the file cannot be written (the report is
+/// still shown). Never throws.
+bool guardaInforme(const InformeError &informe, const QString &mensaje = QString());
+
+/// Secrets that may never appear in a report: each provider gives one value (a password of the
+/// configuration, the mail password of the settings) when asked; every occurrence in a report
+/// is replaced by asterisks, as are values after "password=" and the like.
+void registraSecreto(std::function<QString()> proveedor);
+/// The text with every known secret masked.
+QString ocultaSecretos(QString texto);

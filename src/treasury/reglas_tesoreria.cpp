@@ -4,6 +4,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "treasury/bancos.h"
+#include "treasury/lib01_remesas.h"
 
 void reglaCuenta(Field &f, const QString &text, const std::function<QString()> &pais)
 {
@@ -37,4 +38,11 @@ void instalaReglasTesoreria(TDatos &datos)
     d->ZCuentas->defineField(QStringLiteral("CUENTA")).editFormat = QLatin1String(kMascaraCuenta);
     d->ZCuentas->onSetText(QStringLiteral("CUENTA"),
                            [](Field &f, const QString &text) { reglaCuenta(f, text, Reglas::paisEmpresa); });
+    // The invoices of a remittance are collected on its date: a new date moves theirs in the
+    // transaction that stores it.
+    d->ZRemesa->beforeWrite = [d](Dataset &ds) {
+        if (ds.state() != DsState::Edit) return;
+        ajustaCobrosRemesa(d->db(), ds.field(QStringLiteral("ID")).asInteger(),
+                           ds.field(QStringLiteral("FECHA")).value().toDate());
+    };
 }

@@ -27,12 +27,8 @@ namespace {
 // Windows whose subsystems have not arrived yet; their actions and buttons stay disabled
 // until they register. A name leaves this list when its window is registered.
 const QSet<QString> kMasTarde = {
-    QStringLiteral("TFAgenda"),        // the agenda
-    QStringLiteral("TFSeguimiento"),   // a follow-up incident's record window
-    QStringLiteral("TFBscRemesa"),     // direct-debit remittances
-    QStringLiteral("TFTesoreria"),     // treasury
-    QStringLiteral("TFCfg"),           // the settings window
-    QStringLiteral("TFEdicionGlobal"), // global editing, offered by the about window
+    QStringLiteral("TFAgenda"),      // the agenda
+    QStringLiteral("TFSeguimiento"), // a follow-up incident's record window
 };
 
 // The main window's own about box: opened by the main window, never through the registry.

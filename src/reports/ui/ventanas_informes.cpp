@@ -5,6 +5,7 @@
 #include "reports/tfdisenador.h"
 #include "reports/tfpreview.h"
 #include "shell/tffechas.h"
+#include "treasury/charts/tftesoreria.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -30,6 +31,9 @@ void instalaVentanasInformes(TInformes *informes)
     };
     TFBusqueda::disenaInformeLista = [informes](const InformeDeLista &i) {
         informes->disenaInforme(i.plantilla, i.vista, i.grupo);
+    };
+    TFTesoreria::imprime = [informes](int anio, const QString &meses, int tipo) {
+        return informes->imprimeTesoreria(anio, meses, tipo);
     };
     TFBusqueda::imprimeInformeLista = [informes](const InformeDeLista &i, bool imprimir) {
         if (i.grupo == 700) {
