@@ -1,6 +1,12 @@
 #include "lib01_agenda.h"
 
+#include "agenda/tvpzeosdatastore.h"
 #include "data/tdatos.h"
+#include "data/traduccion.h"
+#include "sales/lib01_ventas.h"
+
+#include <QStringList>
+#include <memory>
 
 bool buscaSeg(int id)
 {
@@ -40,4 +46,184 @@ int borraIncidencias(const QVector<int> &ids)
     Dataset *z = Datos()->ZSeg;
     if (z->isOpen() && !z->isEmpty() && ids.contains(z->field(QStringLiteral("ID")).asInteger())) z->close();
     return hechas;
+}
+
+// ---------------------------------------------------------------- appointments
+
+namespace {
+std::unique_ptr<TVpZeosDataStore> g_store;
+Database *g_storeDb = nullptr;
+} // namespace
+
+TVpZeosDataStore &VpDataStore()
+{
+    Database *db = &Datos()->db();
+    if (!g_store || g_storeDb != db) {
+        g_store = std::make_unique<TVpZeosDataStore>(*db);
+        g_storeDb = db;
+        g_store->setResourceID(1);
+    }
+    return *g_store;
+}
+
+void liberaVpDataStore()
+{
+    g_store.reset();
+    g_storeDb = nullptr;
+}
+
+Cita &newEvent()
+{
+    TVpZeosDataStore &st = VpDataStore();
+    const QDateTime ahora = QDateTime::currentDateTime();
+    const QDateTime inicio(ahora.date(), QTime(ahora.time().hour(), ahora.time().minute()));
+    return st.nuevaCita(inicio, inicio.addSecs(30 * 60));
+}
+
+Cita &newEventCli(int ficha)
+{
+    Cita &c = newEvent();
+    c.ficha = ficha;
+    c.nomFicha = NomFic(ficha);
+    return c;
+}
+
+Cita *LoadEvent(int id)
+{
+    TVpZeosDataStore &st = VpDataStore();
+    if (st.resourceID() <= 0 || !st.cargaCita(id)) return nullptr;
+    return st.cita(id);
+}
+
+QString grabaCitas(TVpZeosDataStore &st)
+{
+    try {
+        st.grabaCambios();
+        return QString();
+    } catch (const CitaInvalida &e) {
+        return e.mensaje;
+    } catch (const ConflictoCita &e) {
+        st.recarga();
+        return e.mensaje;
+    } catch (const DbError &e) {
+        st.recarga();
+        return buscaTraduccion(32) + QLatin1Char('\n') + e.message();
+    }
+}
+
+QString mueveCita(TVpZeosDataStore &st, int id, const QDateTime &inicio, const QDateTime &fin)
+{
+    Cita *c = st.cita(id);
+    if (!c) return QString();
+    const QDateTime i0 = c->inicio, f0 = c->fin;
+    const bool cambiada0 = c->cambiada;
+    c->inicio = inicio;
+    c->fin = fin;
+    c->cambiada = true;
+    const QString m = grabaCitas(st);
+    if (!m.isEmpty()) {
+        // Refused before writing: the appointment goes back where the database has it.
+        if (Cita *x = st.cita(id)) {
+            x->inicio = i0;
+            x->fin = f0;
+            x->cambiada = cambiada0;
+        }
+    }
+    return m;
+}
+
+QString borraCita(TVpZeosDataStore &st, int id)
+{
+    Cita *c = st.cita(id);
+    if (!c) return QString();
+    c->borrada = true;
+    const QString m = grabaCitas(st);
+    if (!m.isEmpty())
+        if (Cita *x = st.cita(id)) x->borrada = false;
+    return m;
+}
+
+QString avisoSolapes(TVpZeosDataStore &st, int id)
+{
+    const Cita *c = st.cita(id);
+    if (!c) return QString();
+    QStringList partes;
+    try {
+        for (const Solape &s : st.solapes(*c)) {
+            QString quien = s.descripcion;
+            if (!s.nomFicha.isEmpty())
+                quien += (quien.isEmpty() ? QString() : QStringLiteral(" · ")) + s.nomFicha;
+            partes << QStringLiteral("«%1» %2 %3–%4")
+                          .arg(quien, s.inicio.toString(QStringLiteral("dd/MM")),
+                               s.inicio.toString(QStringLiteral("HH:mm")),
+                               s.fin.toString(QStringLiteral("HH:mm")));
+        }
+    } catch (const DbError &) {
+        return QString(); // a warning only: a failed look-up stays silent
+    }
+    if (partes.isEmpty()) return QString();
+    return buscaTraduccion(6312).arg(partes.join(QStringLiteral(", ")));
+}
+
+QVector<Recurso> recursosAgenda()
+{
+    QVector<Recurso> out;
+    try {
+        for (const auto &r :
+             Datos()->db().exec(QStringLiteral("SELECT ID, DESCRIPCION FROM RECURSOS ORDER BY ID")).rows)
+            out.append({r.value(0).toInt(), dbText(r.value(1))});
+    } catch (const DbError &) {
+    }
+    return out;
+}
+
+namespace {
+int valorEmpresa(const char *campo, int porDefecto)
+{
+    Dataset *emp = Datos()->ZEmp;
+    if (!emp || !emp->isOpen() || emp->isEmpty() || !emp->hasField(QLatin1String(campo))) return porDefecto;
+    const Field f = emp->field(QLatin1String(campo));
+    return f.isNull() ? porDefecto : f.asInteger();
+}
+} // namespace
+
+int diasDefAgenda()
+{
+    const int d = valorEmpresa("DIAS_DEF", 1);
+    return d >= 1 && d <= 7 ? d : 1;
+}
+
+int granularidadAgenda()
+{
+    const int g = valorEmpresa("GRANULARITY", 30);
+    return (g == 10 || g == 15 || g == 20 || g == 30 || g == 60) ? g : 30;
+}
+
+QVector<FilaListaAgenda> listaDiaAgenda(int recurso, const QDate &dia)
+{
+    QVector<FilaListaAgenda> out;
+    try {
+        const auto r = Datos()->db().exec(
+            QStringLiteral(
+                "SELECT ID, INICIO, FIN, DESCRIPCION, NOM_FICHA, NOM_SERVICIO, NUM_FACTURA, COLOR, FICHA, "
+                "ID_FACTURA, ID_SERVICIO FROM VAGENDA WHERE FECHA = ? AND ID_RECURSO = ? ORDER BY INICIO"),
+            {dia, recurso});
+        for (const auto &x : r.rows) {
+            FilaListaAgenda f;
+            f.id = x.value(0).toInt();
+            f.inicio = x.value(1).toDateTime();
+            f.fin = x.value(2).toDateTime();
+            f.descripcion = dbText(x.value(3));
+            f.paciente = dbText(x.value(4));
+            f.servicio = dbText(x.value(5));
+            f.factura = dbText(x.value(6));
+            f.color = x.value(7).isNull() ? -1 : x.value(7).toInt();
+            f.ficha = x.value(8).toInt();
+            f.idFactura = x.value(9).toInt();
+            f.idServicio = dbText(x.value(10));
+            out.append(f);
+        }
+    } catch (const DbError &) {
+    }
+    return out;
 }

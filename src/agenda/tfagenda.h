@@ -1,0 +1,67 @@
+#pragma once
+// The agenda window: one resource at a time in day, week and month views and as a list of one
+// day, a calendar to pick the date, resource buttons and the actions on appointments.
+#include <QDate>
+#include <QWidget>
+
+class QCalendarWidget;
+class QLabel;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class QButtonGroup;
+class TVpZeosDataStore;
+class VistaDia;
+class VistaMes;
+
+class TFAgenda : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFAgenda(QWidget *parent = nullptr);
+
+    QCalendarWidget *Calendario;
+    QTabWidget *Paginas;
+    QWidget *pgDia, *pgSemana, *pgMes, *pgBrowse;
+    VistaDia *vistaDia, *vistaSemana;
+    VistaMes *vistaMes;
+    QTableWidget *listaDia;
+    QToolButton *btNuevo, *btEditar, *btBorrar, *btHoy, *btCfg, *btHueco, *btAnterior, *btSiguiente;
+    QToolButton *btAddAgen, *btEditAgen, *btDelAgen, *btRefreshAgen;
+    QVector<QToolButton *> botonesRecurso;
+    QLabel *lbTitulo, *lbAviso;
+
+    /// The date the views show (the calendar's).
+    QDate fecha() const;
+    void setFecha(const QDate &d);
+    /// Rebuilds the resource buttons: the first five resources; resource 1 pressed.
+    void creaBotonesRecurso();
+    void eligeRecurso(int id);
+    /// Reloads the appointments of the current resource and repaints every view.
+    void recarga();
+    /// Applies DIAS_DEF and GRANULARITY from the settings row.
+    void aplicaAjustes();
+
+    // Actions
+    void nueva(const QDateTime &inicio, const QDateTime &fin);
+    void editar(int id);
+    void borrar(int id);
+    void hoy();
+    void siguienteHueco();
+
+protected:
+    void showEvent(QShowEvent *) override;
+    bool event(QEvent *) override;
+
+private:
+    void fechaCambiada();
+    void mueve(int paso);
+    void tituloFecha();
+    void cargaLista();
+    int idLista() const;
+    /// After a store: the overlap warning (or none) in the band above the views.
+    void avisa(int id);
+    VistaDia *vistaActual() const;
+    TVpZeosDataStore *m_store;
+    QButtonGroup *m_grupo;
+};
