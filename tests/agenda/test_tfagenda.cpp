@@ -10,14 +10,18 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "manejo.h"
+#include "patients/lib01_clientes.h"
+#include "patients/tfclientes.h"
 #include "testkit.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -204,6 +208,36 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(horas(db(), 120), qMakePair(dt(lunes, 12), dt(lunes, 12, 45)));
         QCOMPARE(db().scalar(QStringLiteral("SELECT REPETIR FROM AGENDA WHERE ID = 120")).toInt(), 2);
+    }
+
+    // The patient window books, changes and deletes the patient's appointments.
+    void patientWindowAppointments()
+    {
+        db().exec(QStringLiteral(
+            "INSERT INTO CLIENTES (ID, NOMBRE, ACTIVO, SEGURO) VALUES (4242, 'Sanz, Eva', 1, 0)"));
+        QVERIFY(buscaCli(4242));
+        TFClientes w;
+        w.show();
+        w.PageControl1->setCurrentWidget(w.pgAgenda);
+        manejo::alAbrirse<TDlgEventEdit>([](TDlgEventEdit *d) {
+            QCOMPARE(d->DBCliente->text(), QStringLiteral("Sanz, Eva"));
+            d->DescriptionEdit->setText(QStringLiteral("Desde la ficha"));
+            d->StartDate->setDate(QDate(2024, 6, 12));
+            d->StartTime->setEditText(QStringLiteral("17:00"));
+            d->EndTime->setEditText(QStringLiteral("17:45"));
+            d->accept();
+        });
+        QTest::mouseClick(w.btAddAgen, Qt::LeftButton);
+        const auto r = db().exec(QStringLiteral("SELECT ID, FICHA, F_INICIO, F_FIN FROM AGENDA"));
+        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(r.rows[0][1].toInt(), 4242);
+        QCOMPARE(r.rows[0][2].toDateTime(), dt(QDate(2024, 6, 12), 17));
+        QCOMPARE(r.rows[0][3].toDateTime(), dt(QDate(2024, 6, 12), 17, 45));
+        QCOMPARE(Datos()->ZAgenCli->recordCount(), 1);
+        fx.sink->confirmAnswers = {true};
+        QTest::mouseClick(w.btDelAgen, Qt::LeftButton);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM AGENDA")).toInt(), 0);
+        QCOMPARE(Datos()->ZAgenCli->recordCount(), 0);
     }
 
     // The views as the front desk sees them, in both languages.
