@@ -1,10 +1,13 @@
 #include "agenda/tfagenda.h"
+#include "agenda/tfcfgagen.h"
 
 #include "agenda/lib01_agenda.h"
 #include "agenda/tvpzeosdatastore.h"
 #include "agenda/ui/tdlgeventedit.h"
 #include "agenda/ui/vistasagenda.h"
+#include "data/dataset.h"
 #include "data/mensajes.h"
+#include "data/tdatos.h"
 #include "data/traduccion.h"
 
 #include <QButtonGroup>
@@ -176,10 +179,7 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
     connect(btBorrar, &QToolButton::clicked, this, [this] {
         if (VistaDia *v = vistaActual(); v && v->seleccionada() > 0) borrar(v->seleccionada());
     });
-    connect(btCfg, &QToolButton::clicked, this, [this] {
-        // The settings window belongs to the agenda settings; until it exists the rows stay.
-        aplicaAjustes();
-    });
+    connect(btCfg, &QToolButton::clicked, this, &TFAgenda::ajustes);
     for (VistaDia *v : {vistaDia, vistaSemana}) {
         connect(v, &VistaDia::pideNueva, this, &TFAgenda::nueva);
         connect(v, &VistaDia::pideEditar, this, &TFAgenda::editar);
@@ -244,6 +244,17 @@ void TFAgenda::aplicaAjustes()
     vistaDia->setFechas(fecha().isValid() ? fecha() : QDate::currentDate(), diasDefAgenda());
 }
 
+void TFAgenda::ajustes()
+{
+    // Created on first use and kept, like the other settings windows.
+    if (!m_cfg) m_cfg = new TFCfgAgen(this);
+    Dataset *emp = Datos()->ZEmp;
+    if (emp->isOpen() && !emp->isEditing()) emp->edit();
+    m_cfg->exec();
+    aplicaAjustes();
+    fechaCambiada();
+}
+
 void TFAgenda::creaBotonesRecurso()
 {
     for (QToolButton *b : botonesRecurso)
@@ -267,7 +278,7 @@ void TFAgenda::eligeRecurso(int id)
     m_store->setResourceID(id);
     for (QToolButton *b : botonesRecurso)
         if (b->property("recurso").toInt() == id) b->setChecked(true);
-    recarga();
+    if (isVisible()) recarga();
 }
 
 void TFAgenda::mueve(int paso)
@@ -322,8 +333,8 @@ void TFAgenda::tituloFecha()
 
 void TFAgenda::recarga()
 {
-    m_store->recarga();
-    // Only the page showing is laid out again; the others follow when they are chosen.
+    m_store->invalida();
+    // Only the page showing reads and lays out again; the others follow when they are chosen.
     fechaCambiada();
 }
 
@@ -439,11 +450,17 @@ void TFAgenda::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     recarga();
+    m_recienMostrada = true;
 }
 
 bool TFAgenda::event(QEvent *e)
 {
     // Other windows may have changed appointments (invoicing, the patient's page).
-    if (e->type() == QEvent::WindowActivate && isVisible()) recarga();
+    if (e->type() == QEvent::WindowActivate && isVisible()) {
+        if (m_recienMostrada)
+            m_recienMostrada = false;
+        else
+            recarga();
+    }
     return QWidget::event(e);
 }

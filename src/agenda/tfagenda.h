@@ -48,6 +48,8 @@ public:
     void borrar(int id);
     void hoy();
     void siguienteHueco();
+    /// The agenda settings window; its days and rows apply at once.
+    void ajustes();
 
 protected:
     void showEvent(QShowEvent *) override;
@@ -64,4 +66,6 @@ private:
     VistaDia *vistaActual() const;
     TVpZeosDataStore *m_store;
     QButtonGroup *m_grupo;
+    class TFCfgAgen *m_cfg = nullptr;
+    bool m_recienMostrada = false; ///< the activation that follows showing needs no second load
 };

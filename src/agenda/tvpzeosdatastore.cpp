@@ -219,6 +219,7 @@ void TVpZeosDataStore::setResourceID(int id)
 {
     if (id == m_recurso) return;
     m_recurso = id;
+    ++m_gen;
     m_citas.clear();
     m_desde = m_hasta = QDate();
 }
@@ -265,12 +266,20 @@ bool TVpZeosDataStore::aseguraRango(const QDate &desde, const QDate &hasta)
 void TVpZeosDataStore::recarga()
 {
     if (!m_desde.isValid()) return;
+    ++m_gen;
     try {
         m_citas = lee(m_recurso, QDateTime(m_desde, QTime(0, 0)), QDateTime(m_hasta, QTime(0, 0)));
     } catch (const DbError &) {
         // A failed load leaves the views empty rather than half filled.
         m_citas.clear();
     }
+}
+
+void TVpZeosDataStore::invalida()
+{
+    ++m_gen;
+    m_citas.clear();
+    m_desde = m_hasta = QDate();
 }
 
 Cita *TVpZeosDataStore::cita(int id)
@@ -288,12 +297,14 @@ Cita &TVpZeosDataStore::nuevaCita(const QDateTime &inicio, const QDateTime &fin)
     c.inicio = inicio;
     c.fin = fin;
     c.cambiada = true;
+    ++m_gen;
     m_citas.append(c);
     return m_citas.last();
 }
 
 bool TVpZeosDataStore::cargaCita(int id)
 {
+    ++m_gen;
     m_citas.clear();
     m_desde = m_hasta = QDate(); // the views reload from the database afterwards
     try {
@@ -405,6 +416,7 @@ void TVpZeosDataStore::grabaCambios()
         c.cambiada = false;
         c.original = h.cols;
     }
+    ++m_gen;
     for (int i : borradas) // descending, so the positions still hold
         m_citas.removeAt(i);
     std::stable_sort(m_citas.begin(), m_citas.end(),

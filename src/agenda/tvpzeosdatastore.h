@@ -126,8 +126,14 @@ public:
     bool aseguraRango(const QDate &desde, const QDate &hasta);
     /// Reloads the current window (after another window changed appointments).
     void recarga();
+    /// Forgets what is held: the next aseguraRango reads again.
+    void invalida();
     QDate ventanaDesde() const { return m_desde; }
     QDate ventanaHasta() const { return m_hasta; } ///< first day after the window
+
+    /// Changes whenever the schedule's appointments are replaced, added, removed or reordered, so
+    /// a view can tell its layout is stale.
+    int generacion() const { return m_gen; }
 
     QVector<Cita> &citas() { return m_citas; }
     const QVector<Cita> &citas() const { return m_citas; }
@@ -170,4 +176,5 @@ private:
     int m_recurso = 0;
     QDate m_desde, m_hasta;
     QVector<Cita> m_citas;
+    int m_gen = 0;
 };

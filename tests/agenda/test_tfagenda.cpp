@@ -3,6 +3,7 @@
 // click books through the dialog, Delete asks first; and the views as a user sees them.
 #include "agenda/lib01_agenda.h"
 #include "agenda/tfagenda.h"
+#include "agenda/tfcfgagen.h"
 #include "agenda/tvpzeosdatastore.h"
 #include "agenda/ui/tdlgeventedit.h"
 #include "agenda/ui/vistasagenda.h"
@@ -14,12 +15,15 @@
 #include "patients/tfclientes.h"
 #include "testkit.h"
 
+#include "shell/dbcombobox.h"
+#include "shell/dbedit.h"
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -238,6 +242,44 @@ private slots:
         QTest::mouseClick(w.btDelAgen, Qt::LeftButton);
         QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM AGENDA")).toInt(), 0);
         QCOMPARE(Datos()->ZAgenCli->recordCount(), 0);
+    }
+
+    // Agenda settings: the rows chosen apply to the day view; closing otherwise keeps the row.
+    void settingsApplyAndCloseDiscards()
+    {
+        db().exec(QStringLiteral("UPDATE EMPRESA SET USR_SMS = 'u', TEXTO_SMS = 't', PASS_SMS = NULL"));
+        Datos()->ZEmp->reopen(QStringLiteral("SELECT * FROM EMPRESA"));
+        auto w = abre();
+        manejo::alAbrirse<TFCfgAgen>([](TFCfgAgen *d) {
+            QVERIFY(!d->btTest->isEnabled());
+            manejo::teclea(d->DBPassSMS, QStringLiteral("secreto"));
+            manejo::sal(d->DBPassSMS);
+            QVERIFY(d->btTest->isEnabled());
+            QCOMPARE(d->DBPassSMS->echoMode(), QLineEdit::Password);
+            const int i20 = d->JvDBGran->findText(QStringLiteral("20 min."));
+            d->JvDBGran->setCurrentIndex(i20);
+            emit d->JvDBGran->activated(i20); // as a choice with the mouse
+            QTest::mouseClick(d->btOk, Qt::LeftButton);
+        });
+        w->ajustes();
+        QCOMPARE(db().scalar(QStringLiteral("SELECT GRANULARITY FROM EMPRESA")).toInt(), 20);
+        QCOMPARE(dbText(db().scalar(QStringLiteral("SELECT PASS_SMS FROM EMPRESA"))),
+                 QStringLiteral("secreto"));
+        QCOMPARE(w->vistaDia->granularidad(), 20);
+        manejo::alAbrirse<TFCfgAgen>([](TFCfgAgen *d) {
+            const int i60 = d->JvDBGran->findText(QStringLiteral("60 min."));
+            d->JvDBGran->setCurrentIndex(i60);
+            emit d->JvDBGran->activated(i60); // as a choice with the mouse
+            d->close();
+        });
+        w->ajustes();
+        QCOMPARE(db().scalar(QStringLiteral("SELECT GRANULARITY FROM EMPRESA")).toInt(), 20);
+        QCOMPARE(w->vistaDia->granularidad(), 20);
+        // A value outside the list leaves half-hour rows.
+        db().exec(QStringLiteral("UPDATE EMPRESA SET GRANULARITY = 25"));
+        Datos()->ZEmp->reopen(QStringLiteral("SELECT * FROM EMPRESA"));
+        w->aplicaAjustes();
+        QCOMPARE(w->vistaDia->granularidad(), 30);
     }
 
     // The views as the front desk sees them, in both languages.

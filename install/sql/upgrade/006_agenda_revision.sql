@@ -9,3 +9,9 @@
 */
 ALTER TABLE AGENDA ADD REVISION INTEGER;
 CREATE INDEX IX_AGENDA_RECURSO_REPETIR ON AGENDA (RECURSOID, REPETIR);
+
+/*
+  The SMS gateway's address, a setting of the clinic (agenda settings window);
+  empty until the clinic enters the address its provider gives.
+*/
+ALTER TABLE EMPRESA ADD URL_SMS VARCHAR(255);

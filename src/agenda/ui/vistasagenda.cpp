@@ -189,14 +189,21 @@ QDateTime VistaDia::horaEn(const QPoint &p) const
     return QDateTime(m_fecha.addDays(dia), QTime(0, 0)).addSecs(qint64(fila) * m_gran * 60);
 }
 
+void VistaDia::showEvent(QShowEvent *)
+{
+    dispone();
+}
+
 void VistaDia::dispone()
 {
     m_items.clear();
-    if (!m_store) {
+    // A hidden page reads nothing; it lays out when it is shown.
+    if (!m_store || !isVisible()) {
         update();
         return;
     }
     m_store->aseguraRango(m_fecha, m_fecha.addDays(m_dias - 1));
+    m_gen = m_store->generacion();
     const int ancho = anchoDia();
     for (int d = 0; d < m_dias; ++d) {
         const QDate dia = m_fecha.addDays(d);
@@ -272,6 +279,7 @@ const VistaDia::Item *VistaDia::itemEn(const QPoint &p) const
 
 void VistaDia::paintEvent(QPaintEvent *)
 {
+    if (m_store && m_store->generacion() != m_gen) dispone(); // the schedule changed under the layout
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const int ancho = anchoDia();
@@ -599,7 +607,6 @@ VistaMes::VistaMes(TVpZeosDataStore *store, QWidget *parent) : QWidget(parent), 
 void VistaMes::setFecha(const QDate &d)
 {
     m_fecha = d;
-    if (m_store) m_store->aseguraRango(primerDia(), primerDia().addDays(41));
     update();
 }
 

@@ -56,6 +56,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
@@ -89,6 +90,7 @@ private:
     int m_dias = 1;
     int m_gran = 30;
     QVector<Item> m_items;
+    int m_gen = -1; ///< the store's generation m_items was laid out from
     int m_sel = 0;
     QDateTime m_ranura;
     // Dragging
