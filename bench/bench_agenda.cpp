@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 
@@ -60,6 +61,7 @@ void mouse(QWidget *w, QEvent::Type type, const QPoint &p)
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime"); // as the program does
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
@@ -128,6 +130,21 @@ int main(int argc, char **argv)
         bestOpen = std::min(bestOpen, ms(t));
         bestRaw = std::min(bestRaw, rawFetch(dbName, carga, &rawRows));
     }
+    {
+        TVpZeosDataStore st(db);
+        st.setResourceID(recurso);
+        QElapsedTimer t;
+        t.start();
+        st.aseguraRango(dia, dia);
+        std::printf("store_load_ms=%.1f\n", ms(t));
+    }
+    // What follows is measured on the window as it stands once the event loop has run.
+    for (QElapsedTimer e;
+         !e.isValid() || (e.elapsed() < 2000 && !(w->windowHandle() && w->windowHandle()->isExposed()));) {
+        if (!e.isValid()) e.start();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
     std::printf("open_ms=%.1f raw_load_ms=%.1f rows=%d held=%d ratio=%.2f\n", bestOpen, bestRaw, rawRows,
                 int(VpDataStore().citas().size()), bestOpen / std::max(bestRaw, 0.001));
 
@@ -141,6 +158,9 @@ int main(int argc, char **argv)
             w->Paginas->setCurrentWidget(p);
             w->repaint();
             switchMax = std::max(switchMax, ms(t));
+            if (qEnvironmentVariableIsSet("BENCH_DETALLE"))
+                std::printf("  %s %.1f ms (loads so far %d)\n", qPrintable(p->objectName()), ms(t),
+                            VpDataStore().generacion());
             if (!png.isEmpty() && k == 0) w->grab().save(png + p->objectName() + QStringLiteral(".png"));
         }
     w->Paginas->setCurrentWidget(w->pgSemana);

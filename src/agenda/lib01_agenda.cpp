@@ -120,9 +120,10 @@ QString mueveCita(TVpZeosDataStore &st, int id, const QDateTime &inicio, const Q
     c->inicio = inicio;
     c->fin = fin;
     c->cambiada = true;
+    const int gen = st.generacion();
     const QString m = grabaCitas(st);
-    if (!m.isEmpty()) {
-        // Refused before writing: the appointment goes back where the database has it.
+    if (!m.isEmpty() && st.generacion() == gen) {
+        // Refused before writing (not reloaded): the appointment goes back where it was.
         if (Cita *x = st.cita(id)) {
             x->inicio = i0;
             x->fin = f0;
@@ -137,8 +138,9 @@ QString borraCita(TVpZeosDataStore &st, int id)
     Cita *c = st.cita(id);
     if (!c) return QString();
     c->borrada = true;
+    const int gen = st.generacion();
     const QString m = grabaCitas(st);
-    if (!m.isEmpty())
+    if (!m.isEmpty() && st.generacion() == gen)
         if (Cita *x = st.cita(id)) x->borrada = false;
     return m;
 }

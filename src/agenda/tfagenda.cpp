@@ -184,10 +184,9 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
         connect(v, &VistaDia::pideNueva, this, &TFAgenda::nueva);
         connect(v, &VistaDia::pideEditar, this, &TFAgenda::editar);
         connect(v, &VistaDia::pideBorrar, this, &TFAgenda::borrar);
-        connect(v, &VistaDia::cambiado, this, [this](int id) {
-            recarga();
-            avisa(id);
-        });
+        // The store already holds what was stored (or reloaded after a refusal): the other views
+        // lay out again when shown, only the overlap warning is new.
+        connect(v, &VistaDia::cambiado, this, &TFAgenda::avisa);
         connect(v, &VistaDia::diaElegido, this, &TFAgenda::setFecha);
     }
     connect(vistaMes, &VistaMes::diaElegido, this, &TFAgenda::setFecha);

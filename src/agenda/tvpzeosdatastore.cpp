@@ -64,7 +64,7 @@ Cita citaDeFila(const PackedRow &r, const std::vector<FetchedColumn> &cols)
     c.nomFicha = c.ficha > 0 ? dbText(v(32)) : QString();
     c.numFactura = c.factura > 0 ? dbText(v(33)) : QString();
     c.enBase = true;
-    c.original = c.columnas();
+    c.original = std::make_shared<const Cita>(c);
     return c;
 }
 
@@ -238,7 +238,7 @@ QVector<Cita> TVpZeosDataStore::lee(int recurso, const QDateTime &desde, const Q
         QStringLiteral("WHERE A.RECURSOID = :RES AND A.F_INICIO >= :STIME AND A.F_INICIO < :ETIME "
                        "UNION ALL ") +
         selectCitas() +
-        QStringLiteral("WHERE A.RECURSOID = :RES AND A.REPETIR > 0 AND A.F_INICIO < :STIME "
+        QStringLiteral("WHERE A.RECURSOID = :RES AND A.REPETIR > 0 AND A.F_INICIO + 0 < :STIME "
                        "AND (A.REPETIRFIN IS NULL OR A.REPETIRFIN >= :SDAY)");
     QVariantMap p;
     p.insert(QStringLiteral("RES"), recurso);
@@ -257,8 +257,12 @@ QVector<Cita> TVpZeosDataStore::lee(int recurso, const QDateTime &desde, const Q
 bool TVpZeosDataStore::aseguraRango(const QDate &desde, const QDate &hasta)
 {
     if (m_desde.isValid() && desde >= m_desde && hasta < m_hasta) return false;
-    m_desde = desde.addDays(-7);
-    m_hasta = std::max(m_desde.addDays(31), hasta.addDays(8));
+    // From the week before the month grid of desde (which starts on the Monday on or before the
+    // 1st) to the week after the grid: the day, week and month views of a date read once.
+    const QDate uno(desde.year(), desde.month(), 1);
+    const QDate rejilla = uno.addDays(1 - uno.dayOfWeek());
+    m_desde = std::min(desde, rejilla).addDays(-7);
+    m_hasta = std::max(rejilla.addDays(42 + 7), hasta.addDays(8));
     recarga();
     return true;
 }
@@ -344,7 +348,6 @@ void TVpZeosDataStore::grabaCambios()
     struct Hecho
     {
         int indice;
-        QVariantMap cols;
     };
     QVector<Hecho> hechos;
     QVector<int> borradas;
@@ -389,8 +392,9 @@ void TVpZeosDataStore::grabaCambios()
                 // Only what changed, so an invoice number set meanwhile by invoicing survives.
                 QString sets;
                 QVariantList vals;
+                const QVariantMap antes = c.original ? c.original->columnas() : QVariantMap();
                 for (auto it = cols.begin(); it != cols.end(); ++it) {
-                    if (c.original.value(it.key()) == it.value()) continue;
+                    if (antes.value(it.key()) == it.value()) continue;
                     sets += it.key() + QStringLiteral(" = ?, ");
                     vals << it.value();
                 }
@@ -405,7 +409,7 @@ void TVpZeosDataStore::grabaCambios()
             m_db.exec(QStringLiteral("UPDATE SEGUIMIENTO SET F_INICIO = ?, DESCRIPCION = ?, NOTAS = ?, "
                                      "CATEGORIA = ? WHERE IDAGENDA = ?"),
                       {c.inicio, c.descripcion, c.notas, c.categoria, c.id});
-            hechos.append({i, cols});
+            hechos.append(Hecho{i});
         }
         t.commit();
     }
@@ -414,7 +418,9 @@ void TVpZeosDataStore::grabaCambios()
         c.revision = c.enBase ? c.revision + 1 : 1;
         c.enBase = true;
         c.cambiada = false;
-        c.original = h.cols;
+        Cita base = c;
+        base.original.reset();
+        c.original = std::make_shared<const Cita>(base);
     }
     ++m_gen;
     for (int i : borradas) // descending, so the positions still hold

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <QVector>
 #include <array>
+#include <memory>
 #include <stdexcept>
 
 class Database;
@@ -52,9 +53,10 @@ struct Cita
 
     bool cambiada = false;
     bool borrada = false;
-    bool enBase = false;  ///< read from the database (an update), not new (an insert)
-    int revision = 0;     ///< REVISION as read; the store expects the row still to have it
-    QVariantMap original; ///< column values as read, so a store writes only what changed
+    bool enBase = false; ///< read from the database (an update), not new (an insert)
+    int revision = 0;    ///< REVISION as read; the store expects the row still to have it
+    /// The appointment as read, so a store writes only what changed (shared, cheap to hold).
+    std::shared_ptr<const Cita> original;
 
     Repeticion repeticion() const { return Repeticion(repetir); }
     /// The column values of AGENDA this appointment stands for (ID and REVISION excluded).
@@ -121,8 +123,10 @@ public:
     int newId(const QString &tabla);
 
     /// Makes sure the days [desde, hasta] are loaded: when they lie outside the loaded window, the
-    /// window moves to start a week before desde and to span at least 31 days. Returns whether
-    /// it reloaded. Appointments changed and not stored are dropped by a reload.
+    /// window moves to span from a week before the month grid of desde (six weeks from the Monday
+    /// on or before the 1st) to a week after it, at least 31 days and at least up to a week after
+    /// hasta, so the day, week and month views of one date read once. Returns whether it
+    /// reloaded. Appointments changed and not stored are dropped by a reload.
     bool aseguraRango(const QDate &desde, const QDate &hasta);
     /// Reloads the current window (after another window changed appointments).
     void recarga();

@@ -140,10 +140,11 @@ private slots:
 
     void loadingWindowTakesWhatTheViewsShow()
     {
-        inserta(*m_db, 1, 1, dt(2024, 6, 3, 23, 30), dt(2024, 6, 4, 0, 0)); // first day, up to midnight
-        inserta(*m_db, 2, 1, dt(2024, 7, 3, 8), dt(2024, 7, 3, 9));         // last day of the window
-        inserta(*m_db, 3, 1, dt(2024, 7, 4, 8), dt(2024, 7, 4, 9));         // the day after it
-        inserta(*m_db, 4, 2, dt(2024, 6, 10, 8), dt(2024, 6, 10, 9));       // another resource
+        // June 2024 begins on a Saturday: its month grid starts on Monday 27 May.
+        inserta(*m_db, 1, 1, dt(2024, 5, 20, 23, 30), dt(2024, 5, 21, 0, 0)); // first day, up to midnight
+        inserta(*m_db, 2, 1, dt(2024, 7, 14, 8), dt(2024, 7, 14, 9));         // last day of the window
+        inserta(*m_db, 3, 1, dt(2024, 7, 15, 8), dt(2024, 7, 15, 9));         // the day after it
+        inserta(*m_db, 4, 2, dt(2024, 6, 10, 8), dt(2024, 6, 10, 9));         // another resource
         // Weekly since January, until the end of the year: repeats into the window.
         inserta(*m_db, 5, 1, dt(2024, 1, 1, 12), dt(2024, 1, 1, 13), 2, dt(2024, 12, 31, 0));
         // Weekly, ended before the window.
@@ -151,16 +152,16 @@ private slots:
         TVpZeosDataStore st(*m_db);
         st.setResourceID(1);
         QVERIFY(st.aseguraRango(QDate(2024, 6, 10), QDate(2024, 6, 16)));
-        QCOMPARE(st.ventanaDesde(), QDate(2024, 6, 3));
-        QCOMPARE(st.ventanaHasta(), QDate(2024, 7, 4));
+        QCOMPARE(st.ventanaDesde(), QDate(2024, 5, 20));
+        QCOMPARE(st.ventanaHasta(), QDate(2024, 7, 15));
         QList<int> ids;
         for (const Cita &c : st.citas())
             ids << c.id;
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, (QList<int>{1, 2, 5}));
-        // Moving within the window reads nothing; past its end it moves.
-        QVERIFY(!st.aseguraRango(QDate(2024, 6, 24), QDate(2024, 6, 30)));
-        QVERIFY(st.aseguraRango(QDate(2024, 7, 1), QDate(2024, 7, 7)));
+        // Any view of June reads nothing more; past the window's end it moves.
+        QVERIFY(!st.aseguraRango(QDate(2024, 5, 27), QDate(2024, 7, 7)));
+        QVERIFY(st.aseguraRango(QDate(2024, 7, 15), QDate(2024, 7, 21)));
         QVERIFY(st.cita(3));
         // The repeated appointment is drawn every Monday of the week shown.
         const auto oc = st.ocurrencias(dt(2024, 7, 1, 0), dt(2024, 7, 8, 0));
