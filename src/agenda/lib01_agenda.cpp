@@ -229,3 +229,50 @@ QVector<FilaListaAgenda> listaDiaAgenda(int recurso, const QDate &dia)
     }
     return out;
 }
+
+void insertaAnotacion(int idAnotacion, const QDateTime &fechaAgenda)
+{
+    Database &db = Datos()->db();
+    const auto a =
+        db.exec(QStringLiteral("SELECT F_INICIO, DESCRIPCION, NOTAS, CATEGORIA, NOMBRE, GRUPO_ORIGEN, "
+                               "IDAGENDA FROM VSEGUIMIENTO WHERE ID = ?"),
+                {idAnotacion});
+    if (a.rows.isEmpty()) return;
+    const Database::Row &r = a.rows.first();
+    const QTime hora = r.value(0).toDateTime().time();
+    const QDateTime inicio(fechaAgenda.date(), QTime(hora.hour(), hora.minute()));
+    const QVariantList valores{inicio,
+                               inicio.addSecs(30 * 60),
+                               dbText(r.value(1)),
+                               dbText(r.value(2)),
+                               r.value(3).isNull() ? QVariant(0) : r.value(3),
+                               dbText(r.value(4)),
+                               r.value(5).isNull() ? QString() : QString::number(r.value(5).toInt())};
+    const int enlazada = r.value(6).isNull() ? -1 : r.value(6).toInt();
+    Transaccion t(db);
+    int id = enlazada;
+    const bool existe =
+        enlazada > 0 &&
+        !db.exec(QStringLiteral("SELECT 1 FROM AGENDA WHERE ID = ?"), {enlazada}).rows.isEmpty();
+    if (existe) {
+        db.exec(QStringLiteral(
+                    "UPDATE AGENDA SET F_INICIO = ?, F_FIN = ?, DESCRIPCION = ?, NOTAS = ?, CATEGORIA = ?, "
+                    "USERFIELD0 = ?, USERFIELD1 = ?, RECURSOID = 1, REVISION = COALESCE(REVISION, 0) + 1 "
+                    "WHERE ID = ?"),
+                QVariantList(valores) << enlazada);
+    } else {
+        id = db.newId(QStringLiteral("AGENDA"));
+        db.exec(
+            QStringLiteral("INSERT INTO AGENDA (F_INICIO, F_FIN, DESCRIPCION, NOTAS, CATEGORIA, USERFIELD0, "
+                           "USERFIELD1, ID, RECURSOID, REVISION, FICHA, FACTURA, TODOELDIA, REPETIR) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 1, 0, 0, 0, 0)"),
+            QVariantList(valores) << id);
+    }
+    db.exec(QStringLiteral("UPDATE SEGUIMIENTO SET IDAGENDA = ? WHERE ID = ?"), {id, idAnotacion});
+    t.commit();
+    // The loaded annotation, when it is this one, shows its link.
+    Dataset *z = Datos()->ZSeg;
+    if (z->isOpen() && !z->isEmpty() && z->field(QStringLiteral("ID")).asInteger() == idAnotacion &&
+        !z->isEditing())
+        z->refresh();
+}

@@ -82,3 +82,12 @@ struct FilaListaAgenda
     QString idServicio;
 };
 QVector<FilaListaAgenda> listaDiaAgenda(int recurso, const QDate &dia);
+
+/// Mirrors a follow-up annotation in the agenda: its appointment (created with an id from
+/// NEW_ID when the annotation has none or it is gone) starts on the agenda date at the
+/// annotation's hour and minute, lasts 30 minutes, is on resource 1 and carries the subject,
+/// notes, category, the annotated record's name and its origin group; the annotation is linked
+/// to it. One transaction: both or neither. Nothing when the annotation does not exist. Throws
+/// DbError. An appointment changed meanwhile on a workstation's agenda is then refused there as
+/// changed by another.
+void insertaAnotacion(int idAnotacion, const QDateTime &fechaAgenda);

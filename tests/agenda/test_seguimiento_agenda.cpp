@@ -1,0 +1,117 @@
+// Follow-up annotations mirrored in the agenda: the appointment follows the annotation, and the
+// annotation follows the appointment when it is moved or deleted in the agenda.
+#include "agenda/lib01_agenda.h"
+#include "agenda/tvpzeosdatastore.h"
+#include "data/tdatos.h"
+#include "testkit.h"
+
+#include <QtTest>
+
+class TestSeguimientoAgenda : public QObject
+{
+    Q_OBJECT
+    DatosFixture fx;
+    Database &db() { return Datos()->db(); }
+    void anotacion(int id, const QString &desc)
+    {
+        db().exec(QStringLiteral(
+            "INSERT INTO CLIENTES (ID, NOMBRE, ACTIVO, SEGURO) VALUES (77, 'Vega, Sara', 1, 0)"));
+        db().exec(
+            QStringLiteral("INSERT INTO SEGUIMIENTO (ID, ORIGEN, GRUPO_ORIGEN, F_INICIO, DESCRIPCION, NOTAS, "
+                           "CATEGORIA, PASAR_AGENDA, IDAGENDA) VALUES (?, 77, 100, ?, ?, 'nota', 2, 1, -1)"),
+            {id, QDateTime(QDate(2014, 5, 2), QTime(16, 45, 30)), desc});
+    }
+    QVariantList cita(int id)
+    {
+        const auto r =
+            db().exec(QStringLiteral("SELECT F_INICIO, F_FIN, RECURSOID, DESCRIPCION, NOTAS, CATEGORIA, "
+                                     "USERFIELD0, USERFIELD1 FROM AGENDA WHERE ID = ?"),
+                      {id});
+        if (r.rows.isEmpty()) return {};
+        QVariantList out;
+        for (const QVariant &v : r.rows.first())
+            out << (v.typeId() == QMetaType::QDateTime ? v : QVariant(dbText(v)));
+        return out;
+    }
+    int enlace(int id)
+    {
+        return db().scalar(QStringLiteral("SELECT IDAGENDA FROM SEGUIMIENTO WHERE ID = ?"), {id}).toInt();
+    }
+
+private slots:
+    void init()
+    {
+        fx.abre();
+        liberaVpDataStore();
+    }
+    void cleanup()
+    {
+        liberaVpDataStore();
+        fx.cierra();
+    }
+
+    void mirrorFollowsTheAnnotation()
+    {
+        anotacion(300, QStringLiteral("Llamar por resultados"));
+        insertaAnotacion(300, QDateTime(QDate(2014, 6, 10), QTime(9, 0)));
+        const int id = enlace(300);
+        QVERIFY(id > 0);
+        const QDateTime ini(QDate(2014, 6, 10), QTime(16, 45));
+        QCOMPARE(cita(id),
+                 (QVariantList{ini, ini.addSecs(1800), QStringLiteral("1"),
+                               QStringLiteral("Llamar por resultados"), QStringLiteral("nota"),
+                               QStringLiteral("2"), QStringLiteral("Vega, Sara"), QStringLiteral("100")}));
+        // Again after a new subject: the same appointment, not a second one.
+        db().exec(QStringLiteral("UPDATE SEGUIMIENTO SET DESCRIPCION = 'Otra' WHERE ID = 300"));
+        insertaAnotacion(300, QDateTime(QDate(2014, 6, 11), QTime(0, 0)));
+        QCOMPARE(enlace(300), id);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM AGENDA")).toInt(), 1);
+        QCOMPARE(cita(id).at(3).toString(), QStringLiteral("Otra"));
+        QCOMPARE(cita(id).at(0).toDateTime(), QDateTime(QDate(2014, 6, 11), QTime(16, 45)));
+        // Its appointment deleted meanwhile: mirroring makes a new one.
+        db().exec(QStringLiteral("DELETE FROM AGENDA WHERE ID = ?"), {id});
+        insertaAnotacion(300, QDateTime(QDate(2014, 6, 12), QTime(0, 0)));
+        QVERIFY(enlace(300) > 0 && enlace(300) != id);
+        // An annotation that does not exist changes nothing.
+        insertaAnotacion(999, QDateTime(QDate(2014, 6, 12), QTime(0, 0)));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM AGENDA")).toInt(), 1);
+    }
+
+    void annotationFollowsTheAgenda()
+    {
+        anotacion(301, QStringLiteral("Revisar"));
+        insertaAnotacion(301, QDateTime(QDate(2014, 6, 10), QTime(0, 0)));
+        const int id = enlace(301);
+        TVpZeosDataStore &st = VpDataStore();
+        st.aseguraRango(QDate(2014, 6, 10), QDate(2014, 6, 10));
+        QVERIFY(st.cita(id));
+        // Moved by drag and drop to the next day.
+        QCOMPARE(mueveCita(st, id, QDateTime(QDate(2014, 6, 11), QTime(10, 0)),
+                           QDateTime(QDate(2014, 6, 11), QTime(10, 30))),
+                 QString());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT F_INICIO FROM SEGUIMIENTO WHERE ID = 301")).toDateTime(),
+                 QDateTime(QDate(2014, 6, 11), QTime(10, 0)));
+        // Mirroring again after the move keeps working on the same appointment.
+        insertaAnotacion(301, QDateTime(QDate(2014, 6, 12), QTime(0, 0)));
+        QCOMPARE(enlace(301), id);
+        // Deleted in the agenda: the annotation goes with it.
+        st.invalida();
+        st.aseguraRango(QDate(2014, 6, 12), QDate(2014, 6, 12));
+        QCOMPARE(borraCita(st, id), QString());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SEGUIMIENTO WHERE ID = 301")).toInt(), 0);
+    }
+
+    void untickingRemovesTheAppointment()
+    {
+        anotacion(302, QStringLiteral("Quitar"));
+        insertaAnotacion(302, QDateTime(QDate(2014, 6, 10), QTime(0, 0)));
+        const int id = enlace(302);
+        QVERIFY(buscaSeg(302));
+        QVERIFY(borrarAnotacion(id));
+        QCOMPARE(enlace(302), -1);
+        QVERIFY(cita(id).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSeguimientoAgenda)
+#include "test_seguimiento_agenda.moc"
