@@ -208,7 +208,8 @@ QVector<FilaListaAgenda> listaDiaAgenda(int recurso, const QDate &dia)
         const auto r = Datos()->db().exec(
             QStringLiteral(
                 "SELECT ID, INICIO, FIN, DESCRIPCION, NOM_FICHA, NOM_SERVICIO, NUM_FACTURA, COLOR, FICHA, "
-                "ID_FACTURA, ID_SERVICIO FROM VAGENDA WHERE FECHA = ? AND ID_RECURSO = ? ORDER BY INICIO"),
+                "ID_FACTURA, ID_SERVICIO, ID_SEGURO FROM VAGENDA WHERE FECHA = ? AND ID_RECURSO = ? ORDER BY "
+                "INICIO"),
             {dia, recurso});
         for (const auto &x : r.rows) {
             FilaListaAgenda f;
@@ -223,6 +224,7 @@ QVector<FilaListaAgenda> listaDiaAgenda(int recurso, const QDate &dia)
             f.ficha = x.value(8).toInt();
             f.idFactura = x.value(9).toInt();
             f.idServicio = dbText(x.value(10));
+            f.idSeguro = x.value(11).toInt();
             out.append(f);
         }
     } catch (const DbError &) {

@@ -78,7 +78,7 @@ struct FilaListaAgenda
     int id = 0;
     QDateTime inicio, fin;
     QString descripcion, paciente, servicio, factura;
-    int color = -1, ficha = 0, idFactura = 0;
+    int color = -1, ficha = 0, idFactura = 0, idSeguro = 0;
     QString idServicio;
 };
 QVector<FilaListaAgenda> listaDiaAgenda(int recurso, const QDate &dia);

@@ -260,3 +260,16 @@ ResultadoEnvio reenviaSms(const QVector<int> &idsSms, const AjustesSms &ajustes,
     }
     return res;
 }
+
+QVector<SmsEnviado> smsEnviados(const QDate &dia)
+{
+    QVector<SmsEnviado> out;
+    const auto r =
+        Datos()->db().exec(QStringLiteral("SELECT ID, NOMBRE, MOVIL, TEXTO, RESPUESTA, ENVIADO, ERRONEO "
+                                          "FROM SMS WHERE FECHA = ? ORDER BY NOMBRE"),
+                           {dia});
+    for (const auto &x : r.rows)
+        out.append({x.value(0).toInt(), dbText(x.value(1)), dbText(x.value(2)), dbText(x.value(3)),
+                    dbText(x.value(4)), x.value(5).toInt(), x.value(6).toInt()});
+    return out;
+}

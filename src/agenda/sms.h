@@ -80,3 +80,13 @@ ResultadoEnvio enviaPendientes(const QVector<SmsPendiente> &filas, const Ajustes
 /// Sends stored reminders again (their own text and number).
 ResultadoEnvio reenviaSms(const QVector<int> &idsSms, const AjustesSms &ajustes,
                           const std::function<bool(int, int)> &avance = {});
+
+/// A recorded reminder of the recorded page.
+struct SmsEnviado
+{
+    int id = 0;
+    QString nombre, movil, texto, respuesta;
+    int enviado = 0, erroneo = 0;
+};
+/// The reminders recorded on a day (FECHA), by patient name.
+QVector<SmsEnviado> smsEnviados(const QDate &dia);

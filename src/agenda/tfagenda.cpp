@@ -1,5 +1,10 @@
 #include "agenda/tfagenda.h"
 #include "agenda/tfcfgagen.h"
+#include "agenda/tfsms.h"
+#include "purchasing/lib01_compras.h"
+#include "sales/lib01_ventas.h"
+#include "sales/tffacturar.h"
+#include "shell/tfprincipal.h"
 
 #include "agenda/lib01_agenda.h"
 #include "agenda/tvpzeosdatastore.h"
@@ -138,8 +143,10 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
     btEditAgen = boton("btEditAgen", t(171), QStyle::SP_FileDialogDetailedView, this);
     btDelAgen = boton("btDelAgen", t(172), QStyle::SP_TrashIcon, this);
     btRefreshAgen = boton("btRefreshAgen", t(13), QStyle::SP_BrowserReload, this);
+    btFactura = boton("btFactura", t(44), QStyle::SP_DialogSaveButton, this);
+    ToolButton5 = boton("ToolButton5", t(2016), QStyle::SP_MessageBoxInformation, this);
     auto *barraLista = new QHBoxLayout;
-    for (QToolButton *b : {btAddAgen, btEditAgen, btDelAgen, btRefreshAgen})
+    for (QToolButton *b : {btAddAgen, btEditAgen, btDelAgen, btRefreshAgen, btFactura, ToolButton5})
         barraLista->addWidget(b);
     barraLista->addStretch();
     auto *vl = new QVBoxLayout(pgBrowse);
@@ -207,6 +214,12 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
         if (idLista() > 0) borrar(idLista());
     });
     connect(btRefreshAgen, &QToolButton::clicked, this, &TFAgenda::cargaLista);
+    connect(btFactura, &QToolButton::clicked, this, &TFAgenda::factura);
+    connect(ToolButton5, &QToolButton::clicked, this, [this] {
+        TFSms sms(fecha(), this);
+        sms.exec();
+        cargaLista();
+    });
     connect(listaDia, &QTableWidget::cellDoubleClicked, this, [this] {
         if (idLista() > 0) editar(idLista());
     });
@@ -358,6 +371,8 @@ void TFAgenda::cargaLista()
     }
     btEditAgen->setEnabled(!filas.isEmpty());
     btDelAgen->setEnabled(!filas.isEmpty());
+    btFactura->setEnabled(!filas.isEmpty());
+    m_filas = filas;
     if (!filas.isEmpty()) listaDia->selectRow(0);
 }
 
@@ -366,6 +381,32 @@ int TFAgenda::idLista() const
     const int r = listaDia->currentRow();
     if (r < 0 || !listaDia->item(r, 0)) return 0;
     return listaDia->item(r, 0)->data(Qt::UserRole).toInt();
+}
+
+void TFAgenda::factura()
+{
+    const int r = listaDia->currentRow();
+    if (r < 0 || r >= m_filas.size()) return;
+    const FilaListaAgenda f = m_filas[r];
+    if (f.idFactura > 0) {
+        const FabricaVentana crea = fabricaVentana(QStringLiteral("TFFacturaVenta"));
+        if (!crea || !buscaFacturaV(f.idFactura)) return;
+        std::unique_ptr<QWidget> w(crea(this));
+        if (auto *d = qobject_cast<QDialog *>(w.get())) d->exec();
+        cargaLista();
+        return;
+    }
+    Facturar pet;
+    pet.candidatos = QString::number(f.ficha) +
+                     (f.idSeguro != 0 ? QStringLiteral(",") + QString::number(f.idSeguro) : QString());
+    pet.paciente = f.ficha;
+    pet.nombrePaciente = f.paciente;
+    pet.servicio = f.idServicio;
+    pet.nombreServicio = f.servicio;
+    pet.importe = qint64(qRound(buscaProductoPrecio(f.idServicio))) * 10000;
+    pet.citas = QString::number(f.id);
+    TFPasaFactura dlg(pet, this);
+    if (dlg.exec() == QDialog::Accepted) cargaLista();
 }
 
 void TFAgenda::avisa(int id)

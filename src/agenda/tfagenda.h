@@ -1,6 +1,8 @@
 #pragma once
 // The agenda window: one resource at a time in day, week and month views and as a list of one
 // day, a calendar to pick the date, resource buttons and the actions on appointments.
+#include "agenda/lib01_agenda.h"
+
 #include <QDate>
 #include <QWidget>
 
@@ -27,7 +29,7 @@ public:
     VistaMes *vistaMes;
     QTableWidget *listaDia;
     QToolButton *btNuevo, *btEditar, *btBorrar, *btHoy, *btCfg, *btHueco, *btAnterior, *btSiguiente;
-    QToolButton *btAddAgen, *btEditAgen, *btDelAgen, *btRefreshAgen;
+    QToolButton *btAddAgen, *btEditAgen, *btDelAgen, *btRefreshAgen, *btFactura, *ToolButton5;
     QVector<QToolButton *> botonesRecurso;
     QLabel *lbTitulo, *lbAviso;
 
@@ -48,6 +50,8 @@ public:
     void borrar(int id);
     void hoy();
     void siguienteHueco();
+    /// The list row's invoice: opens it when there is one, otherwise invoices the appointment.
+    void factura();
     /// The agenda settings window; its days and rows apply at once.
     void ajustes();
 
@@ -67,5 +71,6 @@ private:
     TVpZeosDataStore *m_store;
     QButtonGroup *m_grupo;
     class TFCfgAgen *m_cfg = nullptr;
+    QVector<FilaListaAgenda> m_filas;
     bool m_recienMostrada = false; ///< the activation that follows showing needs no second load
 };

@@ -2,12 +2,17 @@
 // pending list, and the sending loops against a stand-in gateway on 127.0.0.1 (accepted, an HTML
 // error page, a timeout, a closed connection), with the counters and answers they record.
 #include "agenda/sms.h"
+#include "agenda/tfsms.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "testkit.h"
 
+#include <QDateEdit>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 class TestSms : public QObject
@@ -193,6 +198,40 @@ private slots:
         QCOMPARE(sms(11).mid(0, 2), (QVariantList{0, 2}));
         QCOMPARE(sms(14).mid(0, 2), (QVariantList{1, 1}));
         QVERIFY(peticiones().last().endsWith("&des=600000014"));
+    }
+
+    // The window: only the ticked rows are sent, in list order; they leave the pending page and
+    // appear on the recorded page, where a failed one can be sent again.
+    void windowSendsTheTickedRows()
+    {
+        cita(30, QStringLiteral("600000030"), 9);
+        cita(31, QStringLiteral("600000031"), 10);
+        cita(32, QStringLiteral("600000032"), 11);
+        db().exec(
+            QStringLiteral("UPDATE EMPRESA SET URL_SMS = ?, USR_SMS = 'u', PASS_SMS = 'k', TEXTO_SMS = 't'"),
+            {m_url});
+        TFSms w(QDate(2024, 6, 10));
+        w.show();
+        QCOMPARE(w.listaPend->rowCount(), 3);
+        QVERIFY(!w.btSms->isEnabled());
+        w.listaPend->item(0, 0)->setCheckState(Qt::Checked);
+        w.listaPend->item(1, 0)->setCheckState(Qt::Checked);
+        QVERIFY(w.btSms->isEnabled());
+        fx.sink->clear();
+        QTest::mouseClick(w.btSms, Qt::LeftButton);
+        QCOMPARE(fx.sink->texts(),
+                 (QStringList{buscaTraduccion(2035), buscaTraduccion(2036) + QStringLiteral(" : 2")}));
+        QCOMPARE(w.listaPend->rowCount(), 1);
+        QCOMPARE(peticiones().size(), 2);
+        QVERIFY(peticiones()[0].endsWith("des=600000030"));
+        w.Paginas->setCurrentWidget(w.pgEnviados);
+        w.JvFechaSMS->setDate(QDate::currentDate());
+        QCOMPARE(w.listaEnv->rowCount(), 2);
+        for (int r = 0; r < 2; ++r)
+            if (w.listaEnv->item(r, 2)->text() == QLatin1String("600000031"))
+                w.listaEnv->item(r, 0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(w.btRSms, Qt::LeftButton);
+        QCOMPARE(sms(31).mid(0, 2), (QVariantList{0, 2}));
     }
 
     void notConfiguredOrUnsafeSendsNothing()
