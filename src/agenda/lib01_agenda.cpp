@@ -278,3 +278,37 @@ void insertaAnotacion(int idAnotacion, const QDateTime &fechaAgenda)
         !z->isEditing())
         z->refresh();
 }
+
+QVector<Recordatorio> recordatoriosPendientes(const QDateTime &ahora)
+{
+    QVector<Recordatorio> out;
+    // Reminders reach at most a week ahead; the start index narrows the read.
+    const auto r = Datos()->db().exec(
+        QStringLiteral(
+            "SELECT A.ID, A.F_INICIO, A.DESCRIPCION, A.AVISAR_CON, A.AVISAR_UNIDADES, A.SNOOZETIME, "
+            "(SELECT FIRST 1 F.NOMBRE FROM VFICHAS F WHERE F.ID = A.FICHA AND A.FICHA > 0) "
+            "FROM AGENDA A WHERE A.F_INICIO >= ? AND A.F_INICIO <= ? AND A.AVISO = 1 ORDER BY A.F_INICIO, "
+            "A.ID"),
+        {ahora.addSecs(-3600), ahora.addDays(8)});
+    for (const auto &x : r.rows) {
+        const QDateTime inicio = x.value(1).toDateTime();
+        const qint64 antes = qint64(std::max(0, x.value(3).toInt())) * (x.value(4).toInt() == 2   ? 86400
+                                                                        : x.value(4).toInt() == 1 ? 3600
+                                                                                                  : 60);
+        if (inicio.addSecs(-antes) > ahora) continue;
+        const QDateTime pospuesto = x.value(5).toDateTime();
+        if (pospuesto.isValid() && pospuesto > ahora) continue;
+        out.append({x.value(0).toInt(), inicio, dbText(x.value(2)), dbText(x.value(6))});
+    }
+    return out;
+}
+
+void descartaRecordatorio(int id)
+{
+    Datos()->db().exec(QStringLiteral("UPDATE AGENDA SET AVISO = 0 WHERE ID = ?"), {id});
+}
+
+void posponeRecordatorio(int id, const QDateTime &hasta)
+{
+    Datos()->db().exec(QStringLiteral("UPDATE AGENDA SET SNOOZETIME = ? WHERE ID = ?"), {hasta, id});
+}

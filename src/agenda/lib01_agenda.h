@@ -91,3 +91,19 @@ QVector<FilaListaAgenda> listaDiaAgenda(int recurso, const QDate &dia);
 /// DbError. An appointment changed meanwhile on a workstation's agenda is then refused there as
 /// changed by another.
 void insertaAnotacion(int idAnotacion, const QDateTime &fechaAgenda);
+
+/// An appointment whose reminder is due.
+struct Recordatorio
+{
+    int id = 0;
+    QDateTime inicio;
+    QString descripcion, nomFicha;
+};
+/// The appointments (any resource) with a reminder whose time has come at `ahora`: AVISO set,
+/// the start less AVISAR_CON (minutes, hours or days by AVISAR_UNIDADES 0, 1, 2) reached, not
+/// snoozed past `ahora`, and not started more than an hour ago. By start.
+QVector<Recordatorio> recordatoriosPendientes(const QDateTime &ahora);
+/// Dismisses a reminder (AVISO 0) or puts it off until `hasta` (SNOOZETIME). Reminders are the
+/// workstation's business, not a change of the appointment: they do not raise its revision.
+void descartaRecordatorio(int id);
+void posponeRecordatorio(int id, const QDateTime &hasta);

@@ -8,12 +8,14 @@
 
 #include "agenda/lib01_agenda.h"
 #include "agenda/tvpzeosdatastore.h"
+#include "agenda/ui/recordatorios.h"
 #include "agenda/ui/tdlgeventedit.h"
 #include "agenda/ui/vistasagenda.h"
 #include "data/dataset.h"
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "grids/tfaux.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -28,6 +30,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,6 +102,26 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
         botonesRecurso.append(b);
         arriba->addWidget(b);
     }
+    // The resources and categories reference windows; what they change shows at once.
+    btFPago = boton("btFPago", QString(), QStyle::SP_FileDialogContentsView, this);
+    btFPago->setToolTip(t(173));
+    btCategorias = boton("btCategorias", t(6334), QStyle::SP_DriveDVDIcon, this);
+    arriba->addWidget(btFPago);
+    arriba->addWidget(btCategorias);
+    connect(btFPago, &QToolButton::clicked, this, [this] {
+        std::unique_ptr<TFAux> w(creaVentanaAux(QStringLiteral("TFRecursos"), this));
+        if (!w) return;
+        w->exec();
+        creaBotonesRecurso();
+    });
+    connect(btCategorias, &QToolButton::clicked, this, [this] {
+        std::unique_ptr<TFAux> w(creaVentanaAux(QStringLiteral("TFCat"), this));
+        if (!w) return;
+        w->exec();
+        w->hide();
+        Datos()->cargaCategorias();
+        fechaCambiada();
+    });
     arriba->addSpacing(16);
     btAnterior = boton("btAnterior", QString(), QStyle::SP_ArrowLeft, this);
     btAnterior->setToolTip(t(6343));
@@ -223,6 +246,12 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
     connect(listaDia, &QTableWidget::cellDoubleClicked, this, [this] {
         if (idLista() > 0) editar(idLista());
     });
+
+    // Reminders fall due while the agenda is open; a look every half minute is on time enough.
+    recordatorios = new TFRecordatorios(this);
+    auto *reloj = new QTimer(this);
+    reloj->start(30 * 1000);
+    connect(reloj, &QTimer::timeout, recordatorios, &TFRecordatorios::comprueba);
 
     aplicaAjustes();
     creaBotonesRecurso();
@@ -491,6 +520,7 @@ void TFAgenda::showEvent(QShowEvent *e)
     QWidget::showEvent(e);
     recarga();
     m_recienMostrada = true;
+    QTimer::singleShot(0, recordatorios, &TFRecordatorios::comprueba);
 }
 
 bool TFAgenda::event(QEvent *e)

@@ -28,10 +28,12 @@ public:
     VistaDia *vistaDia, *vistaSemana;
     VistaMes *vistaMes;
     QTableWidget *listaDia;
+    QToolButton *btFPago, *btCategorias;
     QToolButton *btNuevo, *btEditar, *btBorrar, *btHoy, *btCfg, *btHueco, *btAnterior, *btSiguiente;
     QToolButton *btAddAgen, *btEditAgen, *btDelAgen, *btRefreshAgen, *btFactura, *ToolButton5;
     QVector<QToolButton *> botonesRecurso;
     QLabel *lbTitulo, *lbAviso;
+    class TFRecordatorios *recordatorios;
 
     /// The date the views show (the calendar's).
     QDate fecha() const;

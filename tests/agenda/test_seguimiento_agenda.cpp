@@ -101,6 +101,50 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SEGUIMIENTO WHERE ID = 301")).toInt(), 0);
     }
 
+    // Reminders fall due at their advance before the start, until snoozed or dismissed.
+    void remindersFallDue()
+    {
+        const QDateTime ahora(QDate(2024, 6, 10), QTime(10, 0));
+        struct Caso
+        {
+            int id, minutosHastaInicio, avisarCon, unidades, aviso;
+            QDateTime pospuesta;
+        };
+        const Caso casos[] = {
+            {1, 10, 15, 0, 1, {}},                 // due: 15 minutes ahead, 10 to go
+            {2, 10, 5, 0, 1, {}},                  // not yet
+            {3, 120, 3, 1, 1, {}},                 // due: three hours ahead
+            {4, 10, 15, 0, 0, {}},                 // no reminder
+            {5, 10, 15, 0, 1, ahora.addSecs(300)}, // snoozed
+            {6, -120, 15, 0, 1, {}},               // started two hours ago
+            {7, 60 * 24 * 2, 3, 2, 1, {}},         // due: three days ahead
+        };
+        for (const Caso &c : casos)
+            db().exec(
+                QStringLiteral(
+                    "INSERT INTO AGENDA (ID, RECURSOID, F_INICIO, F_FIN, DESCRIPCION, AVISO, AVISAR_CON, "
+                    "AVISAR_UNIDADES, SNOOZETIME, FICHA, FACTURA) VALUES (?, 1, ?, ?, 'r', ?, ?, ?, ?, 0, "
+                    "0)"),
+                {c.id, ahora.addSecs(c.minutosHastaInicio * 60),
+                 ahora.addSecs(c.minutosHastaInicio * 60 + 1800), c.aviso, c.avisarCon, c.unidades,
+                 c.pospuesta.isValid() ? QVariant(c.pospuesta) : QVariant(QMetaType::fromType<QDateTime>())});
+        auto ids = [&](const QDateTime &t) {
+            QList<int> out;
+            for (const Recordatorio &r : recordatoriosPendientes(t))
+                out << r.id;
+            return out;
+        };
+        QCOMPARE(ids(ahora), (QList<int>{1, 3, 7}));
+        QCOMPARE(ids(ahora.addSecs(360)), (QList<int>{1, 2, 5, 3, 7}));
+        descartaRecordatorio(1);
+        posponeRecordatorio(3, ahora.addSecs(600));
+        QCOMPARE(ids(ahora), (QList<int>{7}));
+        QCOMPARE(ids(ahora.addSecs(660)), (QList<int>{2, 5, 3, 7}));
+        // A reminder is not a change of the appointment: workstations holding it may still store.
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COALESCE(REVISION, 0) FROM AGENDA WHERE ID = 1")).toInt(),
+                 0);
+    }
+
     void untickingRemovesTheAppointment()
     {
         anotacion(302, QStringLiteral("Quitar"));
