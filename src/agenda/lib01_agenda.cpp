@@ -312,3 +312,68 @@ void posponeRecordatorio(int id, const QDateTime &hasta)
 {
     Datos()->db().exec(QStringLiteral("UPDATE AGENDA SET SNOOZETIME = ? WHERE ID = ?"), {hasta, id});
 }
+
+QVector<Tarea> tareasRecurso(int recurso, bool completadas, bool todasFechas, const QDate &hasta)
+{
+    QString sql =
+        QStringLiteral("SELECT FIRST 250 ID, RECURSOID, DESCRIPCION, DETALLES, COMPLETADO, F_VENCIMIENTO, "
+                       "F_CREACION, F_COMPLETADO, PRIORIDAD, CATEGORIA FROM TAREAS WHERE RECURSOID = ?");
+    QVariantList p{recurso};
+    if (!completadas) sql += QStringLiteral(" AND COALESCE(COMPLETADO, 0) = 0");
+    if (!todasFechas) {
+        sql += QStringLiteral(" AND (F_VENCIMIENTO IS NULL OR F_VENCIMIENTO < ?)");
+        p << QDateTime(hasta.addDays(1), QTime(0, 0));
+    }
+    sql += QStringLiteral(" ORDER BY F_VENCIMIENTO NULLS LAST, ID");
+    QVector<Tarea> out;
+    for (const auto &x : Datos()->db().exec(sql, p).rows) {
+        Tarea t;
+        t.id = x.value(0).toInt();
+        t.recursoId = x.value(1).toInt();
+        t.descripcion = dbText(x.value(2));
+        t.detalles = dbText(x.value(3));
+        t.completado = x.value(4).toInt() == 1;
+        t.vencimiento = x.value(5).toDateTime();
+        t.creacion = x.value(6).toDateTime();
+        t.completadoEn = x.value(7).toDateTime();
+        t.prioridad = x.value(8).toInt();
+        t.categoria = x.value(9).toInt();
+        out.append(t);
+    }
+    return out;
+}
+
+void grabaTarea(Tarea &t)
+{
+    Database &db = Datos()->db();
+    auto fecha = [](const QDateTime &d) {
+        return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDateTime>());
+    };
+    if (t.completado && !t.completadoEn.isValid()) t.completadoEn = QDateTime::currentDateTime();
+    if (!t.completado) t.completadoEn = QDateTime();
+    Transaccion tr(db);
+    if (t.id <= 0) {
+        const int id = db.newId(QStringLiteral("TAREAS"));
+        const QDateTime creada = QDateTime::currentDateTime();
+        db.exec(QStringLiteral(
+                    "INSERT INTO TAREAS (ID, RECURSOID, DESCRIPCION, DETALLES, COMPLETADO, F_VENCIMIENTO, "
+                    "F_CREACION, F_COMPLETADO, PRIORIDAD, CATEGORIA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, t.recursoId, t.descripcion.left(255), t.detalles, t.completado ? 1 : 0,
+                 fecha(t.vencimiento), creada, fecha(t.completadoEn), t.prioridad, t.categoria});
+        tr.commit();
+        t.id = id;
+        t.creacion = creada;
+        return;
+    }
+    db.exec(
+        QStringLiteral("UPDATE TAREAS SET DESCRIPCION = ?, DETALLES = ?, COMPLETADO = ?, F_VENCIMIENTO = ?, "
+                       "F_COMPLETADO = ?, PRIORIDAD = ?, CATEGORIA = ? WHERE ID = ?"),
+        {t.descripcion.left(255), t.detalles, t.completado ? 1 : 0, fecha(t.vencimiento),
+         fecha(t.completadoEn), t.prioridad, t.categoria, t.id});
+    tr.commit();
+}
+
+void borraTarea(int id)
+{
+    Datos()->db().exec(QStringLiteral("DELETE FROM TAREAS WHERE ID = ?"), {id});
+}

@@ -107,3 +107,22 @@ QVector<Recordatorio> recordatoriosPendientes(const QDateTime &ahora);
 /// workstation's business, not a change of the appointment: they do not raise its revision.
 void descartaRecordatorio(int id);
 void posponeRecordatorio(int id, const QDateTime &hasta);
+
+/// A task of a resource (TAREAS).
+struct Tarea
+{
+    int id = 0; ///< 0 for a new one
+    int recursoId = 0;
+    QString descripcion, detalles;
+    bool completado = false;
+    QDateTime vencimiento, creacion, completadoEn;
+    int prioridad = 0, categoria = 0;
+};
+/// The resource's tasks for the task list: at most 250, by due date (none last); completed ones
+/// only when asked; without todasFechas only those due by `hasta` (or with no due date).
+QVector<Tarea> tareasRecurso(int recurso, bool completadas, bool todasFechas, const QDate &hasta);
+/// Stores a task (a new one gets its id from NEW_ID and its creation date); its completion date
+/// follows the done flag. Throws DbError.
+void grabaTarea(Tarea &t);
+/// Deletes a task. Throws DbError.
+void borraTarea(int id);

@@ -19,13 +19,21 @@
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -184,9 +192,69 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
     centro->addLayout(arriba);
     centro->addWidget(lbAviso);
     centro->addWidget(Paginas, 1);
+    // Right: the resource's tasks.
+    Tareas = new QListWidget;
+    Tareas->setObjectName(QStringLiteral("Tareas"));
+    Tareas->setMaximumWidth(260);
+    btAddTarea = boton("btAddTarea", QString(), QStyle::SP_FileDialogNewFolder, this);
+    btAddTarea->setToolTip(t(170));
+    btEditTarea = boton("btEditTarea", QString(), QStyle::SP_FileDialogDetailedView, this);
+    btEditTarea->setToolTip(t(171));
+    btDelTarea = boton("btDelTarea", QString(), QStyle::SP_TrashIcon, this);
+    btDelTarea->setToolTip(t(172));
+    btAll = boton("btAll", QString(), QStyle::SP_FileDialogListView, this);
+    btAll->setToolTip(t(6366));
+    btAll->setCheckable(true);
+    cbCompletados = new QCheckBox(t(247));
+    cbCompletados->setObjectName(QStringLiteral("cbCompletados"));
+    auto *barraT = new QHBoxLayout;
+    auto *lbT = new QLabel(t(6362));
+    lbT->setStyleSheet(QStringLiteral("font-weight: bold"));
+    barraT->addWidget(lbT);
+    barraT->addStretch();
+    for (QToolButton *b : {btAddTarea, btEditTarea, btDelTarea, btAll})
+        barraT->addWidget(b);
+    auto *der = new QVBoxLayout;
+    der->addLayout(barraT);
+    der->addWidget(Tareas, 1);
+    der->addWidget(cbCompletados);
+    connect(btAddTarea, &QToolButton::clicked, this, [this] { editaTarea(0); });
+    connect(btEditTarea, &QToolButton::clicked, this, [this] {
+        if (QListWidgetItem *it = Tareas->currentItem()) editaTarea(it->data(Qt::UserRole).toInt());
+    });
+    connect(Tareas, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *it) { editaTarea(it->data(Qt::UserRole).toInt()); });
+    connect(btDelTarea, &QToolButton::clicked, this, [this] {
+        QListWidgetItem *it = Tareas->currentItem();
+        if (!it || !Confirm(t(31))) return;
+        try {
+            borraTarea(it->data(Qt::UserRole).toInt());
+        } catch (const DbError &e) {
+            MostrarError(t(32), e.message());
+        }
+        cargaTareas();
+    });
+    connect(btAll, &QToolButton::toggled, this, &TFAgenda::cargaTareas);
+    connect(cbCompletados, &QCheckBox::toggled, this, &TFAgenda::cargaTareas);
+    // Ticking a task completes it at once.
+    connect(Tareas, &QListWidget::itemChanged, this, [this](QListWidgetItem *it) {
+        const int id = it->data(Qt::UserRole).toInt();
+        for (Tarea tarea : tareasRecurso(m_store->resourceID(), true, true, fecha()))
+            if (tarea.id == id && tarea.completado != (it->checkState() == Qt::Checked)) {
+                tarea.completado = it->checkState() == Qt::Checked;
+                try {
+                    grabaTarea(tarea);
+                } catch (const DbError &e) {
+                    MostrarError(t(32), e.message());
+                }
+                QTimer::singleShot(0, this, &TFAgenda::cargaTareas);
+            }
+    });
+
     auto *todo = new QHBoxLayout(this);
     todo->addLayout(izq);
     todo->addLayout(centro, 1);
+    todo->addLayout(der);
 
     // Wiring.
     connect(Calendario, &QCalendarWidget::selectionChanged, this, &TFAgenda::fechaCambiada);
@@ -377,6 +445,7 @@ void TFAgenda::recarga()
     m_store->invalida();
     // Only the page showing reads and lays out again; the others follow when they are chosen.
     fechaCambiada();
+    cargaTareas();
 }
 
 void TFAgenda::cargaLista()
@@ -436,6 +505,91 @@ void TFAgenda::factura()
     pet.citas = QString::number(f.id);
     TFPasaFactura dlg(pet, this);
     if (dlg.exec() == QDialog::Accepted) cargaLista();
+}
+
+void TFAgenda::cargaTareas()
+{
+    QSignalBlocker b(Tareas);
+    Tareas->clear();
+    QVector<Tarea> ts;
+    try {
+        ts = tareasRecurso(m_store->resourceID(), cbCompletados->isChecked(), btAll->isChecked(), fecha());
+    } catch (const DbError &) {
+    }
+    const QDate hoy = QDate::currentDate();
+    for (const Tarea &x : ts) {
+        QString texto = x.descripcion;
+        if (x.vencimiento.isValid())
+            texto += QStringLiteral("  (") + x.vencimiento.toString(QStringLiteral("dd/MM/yyyy")) +
+                     QLatin1Char(')');
+        auto *it = new QListWidgetItem(texto, Tareas);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(x.completado ? Qt::Checked : Qt::Unchecked);
+        it->setData(Qt::UserRole, x.id);
+        it->setToolTip(x.detalles);
+        if (!x.completado && x.vencimiento.isValid() && x.vencimiento.date() < hoy)
+            it->setForeground(QColor(0xdc, 0x26, 0x26));
+    }
+}
+
+bool TFAgenda::editaTarea(int id)
+{
+    Tarea tarea;
+    tarea.recursoId = m_store->resourceID();
+    tarea.vencimiento = QDateTime(fecha(), QTime(0, 0));
+    if (id > 0) {
+        bool hallada = false;
+        for (const Tarea &x : tareasRecurso(m_store->resourceID(), true, true, fecha()))
+            if (x.id == id) {
+                tarea = x;
+                hallada = true;
+            }
+        if (!hallada) return false;
+    }
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("DlgTarea"));
+    d.setWindowTitle(t(6362));
+    auto *desc = new QLineEdit(tarea.descripcion);
+    desc->setObjectName(QStringLiteral("desc"));
+    desc->setMaxLength(255);
+    auto *vence = new QCheckBox(t(6363));
+    vence->setChecked(tarea.vencimiento.isValid());
+    auto *fechaV = new QDateEdit(tarea.vencimiento.isValid() ? tarea.vencimiento.date() : fecha());
+    fechaV->setCalendarPopup(true);
+    fechaV->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    connect(vence, &QCheckBox::toggled, fechaV, &QWidget::setEnabled);
+    fechaV->setEnabled(vence->isChecked());
+    auto *hecha = new QCheckBox(t(6364));
+    hecha->setChecked(tarea.completado);
+    auto *det = new QPlainTextEdit(tarea.detalles);
+    auto *f = new QFormLayout(&d);
+    f->addRow(t(70), desc);
+    auto *filaV = new QHBoxLayout;
+    filaV->addWidget(vence);
+    filaV->addWidget(fechaV);
+    filaV->addStretch();
+    filaV->addWidget(hecha);
+    f->addRow(QString(), filaV);
+    f->addRow(t(6365), det);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    bb->button(QDialogButtonBox::Ok)->setText(t(2));
+    bb->button(QDialogButtonBox::Cancel)->setText(t(4));
+    f->addRow(bb);
+    connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    if (d.exec() != QDialog::Accepted) return false;
+    tarea.descripcion = desc->text().trimmed();
+    tarea.detalles = det->toPlainText();
+    tarea.vencimiento = vence->isChecked() ? QDateTime(fechaV->date(), QTime(0, 0)) : QDateTime();
+    tarea.completado = hecha->isChecked();
+    try {
+        grabaTarea(tarea);
+    } catch (const DbError &e) {
+        MostrarError(t(32), e.message());
+        return false;
+    }
+    cargaTareas();
+    return true;
 }
 
 void TFAgenda::avisa(int id)

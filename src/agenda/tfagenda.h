@@ -7,6 +7,8 @@
 #include <QWidget>
 
 class QCalendarWidget;
+class QCheckBox;
+class QListWidget;
 class QLabel;
 class QTabWidget;
 class QTableWidget;
@@ -33,6 +35,13 @@ public:
     QToolButton *btAddAgen, *btEditAgen, *btDelAgen, *btRefreshAgen, *btFactura, *ToolButton5;
     QVector<QToolButton *> botonesRecurso;
     QLabel *lbTitulo, *lbAviso;
+    QListWidget *Tareas;
+    QToolButton *btAddTarea, *btEditTarea, *btDelTarea, *btAll;
+    QCheckBox *cbCompletados;
+    /// Reloads the task list of the current resource.
+    void cargaTareas();
+    /// The task dialog on a task (new when id is 0); true when stored.
+    bool editaTarea(int id);
     class TFRecordatorios *recordatorios;
 
     /// The date the views show (the calendar's).

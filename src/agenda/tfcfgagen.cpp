@@ -1,5 +1,6 @@
 #include "agenda/tfcfgagen.h"
 
+#include "agenda/sms.h"
 #include "data/dataset.h"
 #include "data/mensajes.h"
 #include "data/tdatos.h"
@@ -74,6 +75,25 @@ TFCfgAgen::TFCfgAgen(QWidget *parent) : TFDlg(parent)
     auto *v = new QVBoxLayout(JvPanel1);
     v->addWidget(Paginas);
     connect(emp, &Dataset::recordChanged, this, &TFCfgAgen::actualizaTest);
+    // A test message with what the window holds now (stored or not), so the settings can be
+    // tried before they are kept.
+    connect(btTest, &QPushButton::clicked, this, [this] {
+        Dataset *e = Datos()->ZEmp;
+        const QString movil = movilSms(ETest->text());
+        if (movil.isEmpty()) {
+            mensaje(buscaTraduccion(6361));
+            return;
+        }
+        const QString url = DBUrlSMS->text();
+        if (!direccionSmsSegura(url)) {
+            mensaje(buscaTraduccion(6351));
+            return;
+        }
+        const RespuestaSms r = enviaSMS(
+            url, movil, calcTxtSms(e->field(QStringLiteral("TEXTO_SMS")).asString(), QDate::currentDate()),
+            e->field(QStringLiteral("USR_SMS")).asString(), e->field(QStringLiteral("PASS_SMS")).asString());
+        mensaje(r.error.isEmpty() ? r.cuerpo.left(255) : buscaTraduccion(6352).arg(r.error));
+    });
     traduceVentana();
     resize(520, 360);
 }

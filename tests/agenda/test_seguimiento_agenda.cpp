@@ -145,6 +145,45 @@ private slots:
                  0);
     }
 
+    // The task list: new tasks get ids and a creation date; completed and later tasks show only
+    // when asked; completing records when.
+    void tasksOfAResource()
+    {
+        auto nueva = [](const QString &d, const QDate &vence, int recurso = 1) {
+            Tarea t;
+            t.recursoId = recurso;
+            t.descripcion = d;
+            t.vencimiento = vence.isValid() ? QDateTime(vence, QTime(0, 0)) : QDateTime();
+            grabaTarea(t);
+            return t;
+        };
+        Tarea a = nueva(QStringLiteral("vencida"), QDate(2024, 6, 1));
+        nueva(QStringLiteral("hoy"), QDate(2024, 6, 10));
+        nueva(QStringLiteral("luego"), QDate(2024, 6, 20));
+        nueva(QStringLiteral("sin fecha"), QDate());
+        nueva(QStringLiteral("otro recurso"), QDate(2024, 6, 10), 2);
+        QVERIFY(a.id > 0 && a.creacion.isValid());
+        auto nombres = [](const QVector<Tarea> &ts) {
+            QStringList l;
+            for (const Tarea &t : ts)
+                l << t.descripcion;
+            return l;
+        };
+        QCOMPARE(
+            nombres(tareasRecurso(1, false, false, QDate(2024, 6, 10))),
+            (QStringList{QStringLiteral("vencida"), QStringLiteral("hoy"), QStringLiteral("sin fecha")}));
+        a.completado = true;
+        grabaTarea(a);
+        QVERIFY(db().scalar(QStringLiteral("SELECT F_COMPLETADO FROM TAREAS WHERE ID = ?"), {a.id})
+                    .toDateTime()
+                    .isValid());
+        QCOMPARE(nombres(tareasRecurso(1, false, true, QDate(2024, 6, 10))),
+                 (QStringList{QStringLiteral("hoy"), QStringLiteral("luego"), QStringLiteral("sin fecha")}));
+        QCOMPARE(tareasRecurso(1, true, true, QDate(2024, 6, 10)).size(), 4);
+        borraTarea(a.id);
+        QCOMPARE(tareasRecurso(1, true, true, QDate(2024, 6, 10)).size(), 3);
+    }
+
     void untickingRemovesTheAppointment()
     {
         anotacion(302, QStringLiteral("Quitar"));
