@@ -113,7 +113,7 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
     // The resources and categories reference windows; what they change shows at once.
     btFPago = boton("btFPago", QString(), QStyle::SP_FileDialogContentsView, this);
     btFPago->setToolTip(t(173));
-    btCategorias = boton("btCategorias", t(6334), QStyle::SP_DriveDVDIcon, this);
+    btCategorias = boton("btCategorias", t(6367), QStyle::SP_DriveDVDIcon, this);
     arriba->addWidget(btFPago);
     arriba->addWidget(btCategorias);
     connect(btFPago, &QToolButton::clicked, this, [this] {
@@ -195,7 +195,7 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
     // Right: the resource's tasks.
     Tareas = new QListWidget;
     Tareas->setObjectName(QStringLiteral("Tareas"));
-    Tareas->setMaximumWidth(260);
+    Tareas->setMaximumWidth(220);
     btAddTarea = boton("btAddTarea", QString(), QStyle::SP_FileDialogNewFolder, this);
     btAddTarea->setToolTip(t(170));
     btEditTarea = boton("btEditTarea", QString(), QStyle::SP_FileDialogDetailedView, this);
