@@ -44,7 +44,8 @@ void pintaCita(QPainter &p, const QRect &r, const Cita &c, const QDateTime &ini,
 {
     const QColor base =
         colorCategoria(c.categoria) == Qt::white ? QColor(0x94, 0xa3, 0xb8) : colorCategoria(c.categoria);
-    QColor fondo = mezcla(base, Qt::white, 0.78);
+    // Done appointments stay readable but step back.
+    QColor fondo = mezcla(base, Qt::white, c.completado ? 0.9 : 0.78);
     if (fantasma) fondo.setAlpha(150);
     QPainterPath path;
     path.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
@@ -52,13 +53,12 @@ void pintaCita(QPainter &p, const QRect &r, const Cita &c, const QDateTime &ini,
     p.setPen(QPen(sel ? kAcento : mezcla(base, Qt::white, 0.35), sel ? 2 : 1));
     p.drawPath(path);
     p.fillRect(QRect(r.left() + 1, r.top() + 1, 4, r.height() - 1), base);
-    p.setPen(kTexto);
+    p.setPen(c.completado ? kTextoSuave : kTexto);
     QFont f = p.font();
     const QRect texto = r.adjusted(8, 2, -4, -2);
     const QString horas =
         ini.toString(QStringLiteral("HH:mm")) + QStringLiteral("–") + fin.toString(QStringLiteral("HH:mm"));
     QString titulo = c.descripcion.isEmpty() ? c.nomFicha : c.descripcion;
-    if (c.completado) f.setStrikeOut(true);
     if (r.height() < 30) {
         f.setBold(true);
         p.setFont(f);
@@ -79,7 +79,6 @@ void pintaCita(QPainter &p, const QRect &r, const Cita &c, const QDateTime &ini,
         p.drawText(QRect(texto.left(), texto.top() + h, texto.width(), h), Qt::AlignLeft | Qt::TextSingleLine,
                    p.fontMetrics().elidedText(linea2, Qt::ElideRight, texto.width()));
     }
-    f.setStrikeOut(false);
     f.setBold(false);
     p.setFont(f);
     if (c.factura > 0) { // invoiced: a small mark in the corner
