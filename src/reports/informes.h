@@ -24,6 +24,8 @@ public:
     static TInformes *instance();
 
     QString carpetaInformes() const;
+    /// The program folder documents hang from (Data/Doc/), with a trailing '/'.
+    QString carpetaPrograma() const { return m_carpeta; }
     /// Reads templates from another folder (the admin tool reads the installation's).
     void ponCarpetaInformes(const QString &dir);
     /// Template file of a template name.

@@ -81,6 +81,7 @@ protected:
     void btOkClick() override;
     void btNoClick() override;
     void btPrintClick();
+    void btEnvEMailClick();
     bool formCloseQuery() override;
     void formShow() override;
     void resizeEvent(QResizeEvent *e) override;
