@@ -1,4 +1,7 @@
 #include "tfclientes.h"
+#include "agenda/lib01_agenda.h"
+#include "agenda/tvpzeosdatastore.h"
+#include "agenda/ui/tdlgeventedit.h"
 #include "shell/validadores.h"
 
 #include "data/formato.h"
@@ -458,7 +461,6 @@ void TFClientes::creaAgenda()
                          return pintaColor(base, p, o, i);
                      });
     }
-    // Appointments are booked, changed and deleted in the appointment dialog, which comes later.
     btAddAgen = boton(pgAgenda, "btAddAgen", QStringLiteral("10"),
                       QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("10"));
     btEditAgen = boton(pgAgenda, "btEditAgen", QStringLiteral("11"),
@@ -471,10 +473,34 @@ void TFClientes::creaAgenda()
                           QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("13"));
     for (QToolButton *b : {btAddAgen, btEditAgen, btDelAgen, btRefreshAgen})
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btAddAgen->setEnabled(false);
-    btEditAgen->setEnabled(false);
-    btDelAgen->setEnabled(false);
     connect(btRefreshAgen, &QToolButton::clicked, this, &TFClientes::cargaAgenda);
+    // Appointments of this patient, booked, changed and deleted in the appointment dialog.
+    connect(btAddAgen, &QToolButton::clicked, this, [this] {
+        const int id = idPaciente();
+        // A patient not stored yet cannot be booked: the appointment would name nobody.
+        if (id <= 0 || m_cli->state() == DsState::Insert) return;
+        const int cita = newEventCli(id).id;
+        TDlgEventEdit::Execute(VpDataStore(), cita, this);
+        cargaAgenda();
+    });
+    auto citaFila = [] {
+        Dataset *z = Datos()->ZAgenCli;
+        return z->isOpen() && !z->isEmpty() ? z->field(QStringLiteral("ID")).asInteger() : 0;
+    };
+    connect(btEditAgen, &QToolButton::clicked, this, [this, citaFila] {
+        const int cita = citaFila();
+        if (cita > 0 && LoadEvent(cita)) TDlgEventEdit::Execute(VpDataStore(), cita, this);
+        cargaAgenda();
+    });
+    connect(btDelAgen, &QToolButton::clicked, this, [this, citaFila] {
+        const int cita = citaFila();
+        if (cita <= 0 || !LoadEvent(cita)) return;
+        if (!Confirm(buscaTraduccion(30) + QLatin1Char(' ') + buscaTraduccion(195) + QStringLiteral("?")))
+            return;
+        const QString m = borraCita(VpDataStore(), cita);
+        if (!m.isEmpty()) mensaje(m);
+        cargaAgenda();
+    });
 
     auto *barra = new QHBoxLayout;
     barra->addWidget(btAddAgen);

@@ -161,8 +161,10 @@ private slots:
     {
         const QVector<PasoEsquema> pasos = pasosEsquema(carpetaPasos(installDir() + QStringLiteral("/sql")));
         QVERIFY(!pasos.isEmpty());
-        for (int i = 0; i < pasos.size(); ++i)
-            QCOMPARE(pasos[i].version, i + 2);
+        // Numbers may leave gaps (steps are numbered where they were planned), never repeat.
+        QCOMPARE(pasos.first().version, 2);
+        for (int i = 1; i < pasos.size(); ++i)
+            QVERIFY(pasos[i].version > pasos[i - 1].version);
         // The program knows the schema its installation builds.
         QCOMPARE(pasos.last().version, kVersionEsquema);
     }

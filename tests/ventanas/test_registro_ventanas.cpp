@@ -27,7 +27,6 @@ namespace {
 // Windows whose subsystems have not arrived yet; their actions and buttons stay disabled
 // until they register. A name leaves this list when its window is registered.
 const QSet<QString> kMasTarde = {
-    QStringLiteral("TFAgenda"),      // the agenda
     QStringLiteral("TFSeguimiento"), // a follow-up incident's record window
 };
 
