@@ -7,6 +7,7 @@
 
 #include "agenda/ui/ventanas_agenda.h"
 #include "grids/tfbsccampos.h"
+#include "mail/ui/ventanas_docs.h"
 #include "patients/ui/ventanas_clientes.h"
 #include "purchasing/ui/ventanas_compras.h"
 #include "sales/ui/ventanas_ventas.h"
@@ -17,6 +18,7 @@ void registraVentanas()
     registraVentanasCompras();
     registraVentanasVentas();
     registraVentanasAgenda();
+    registraVentanasDocs();
     // The grid family's own window: the fields chooser of a grid's metadata.
     registraFicha<TFBscCampos>("TFBscCampos");
 }
