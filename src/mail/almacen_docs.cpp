@@ -52,6 +52,9 @@ QString escribeTemporal(const QString &carpeta, const std::function<bool(QFile &
         return QString();
     }
     tmp.close();
+    // A temporary file is private to its maker; a document is read by every workstation.
+    QFile::setPermissions(ruta, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                    QFile::ReadOther);
     return ruta;
 }
 

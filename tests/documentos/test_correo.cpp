@@ -1,6 +1,7 @@
 // The local mail store read as the desktop-mail window reads it (Maildir with Maildir++
 // subfolders, mbox with Thunderbird subfolders, broken mbox), messages with encoded headers
 // and attachments, and vCard contacts imported into the other contacts.
+#include "data/dbcreate.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "mail/buzon.h"
@@ -69,6 +70,11 @@ class TestCorreo : public QObject
     QTemporaryDir dir;
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(TextTable::instance().load(installDir() + QStringLiteral("/texts/textos_es.xml")));
+    }
+
     void maildirConSubcarpetas()
     {
         const QString raiz = dir.filePath(QStringLiteral("Maildir"));
