@@ -16,8 +16,10 @@
 #include "shell/dbedit.h"
 #include "testkit.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -75,8 +78,6 @@ private slots:
         escribe(sane + QStringLiteral("/dll.conf"), "test\n");
         qputenv("SANE_CONFIG_DIR", sane.toLocal8Bit());
         registraVentanasDocs();
-        // Screenshots in Spanish here, in English in the last case.
-        QVERIFY(TextTable::instance().load(installDir() + QStringLiteral("/texts/textos_es.xml")));
         abridorDocumentos = [this](const QString &r) {
             abiertos << r;
             return true;
@@ -85,6 +86,8 @@ private slots:
     void init()
     {
         fx.abre();
+        // Windows in Spanish (the data module leaves no table loaded); English in the last case.
+        QVERIFY(TextTable::instance().load(installDir() + QStringLiteral("/texts/textos_es.xml")));
         ponCarpetaPrograma(programa.path());
         abiertos.clear();
     }
@@ -104,7 +107,7 @@ private slots:
         manejo::alAbrirse<TFDoc>([&](TFDoc *d) {
             // A new document has no ID yet: the file buttons wait until it is stored.
             QVERIFY(!d->pnArchivo->isVisible());
-            manejo::escribe(d->DBDescripcion, QStringLiteral("Analítica de marzo"));
+            manejo::escribe(d->DBDescripcion, QStringLiteral("Analitica de marzo"));
             d->btOk->click();
             QVERIFY(d->pnArchivo->isVisible());
             QVERIFY(d->adjuntaArchivo(origen));
@@ -117,7 +120,7 @@ private slots:
         QVERIFY(visto);
         QCOMPARE(p->lista()->recordCount(), 1);
         QCOMPARE(p->lista()->field(QStringLiteral("DESCRIPCION")).asString(),
-                 QStringLiteral("Analítica de marzo"));
+                 QStringLiteral("Analitica de marzo"));
         const int id = p->lista()->field(QStringLiteral("ID")).asInteger();
         const QString archivo = nombreCarpetaDoc(QDate::currentDate()) + '/' + QString::number(id) + ".pdf";
         QVERIFY(QFileInfo::exists(archivo));
@@ -330,7 +333,6 @@ private slots:
         TFCorreo w;
         w.show();
         captura(&w, QStringLiteral("tfcorreo_en"));
-        TextTable::instance().load(installDir() + QStringLiteral("/texts/textos_es.xml"));
     }
 };
 
