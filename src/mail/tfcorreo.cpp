@@ -139,7 +139,7 @@ TFCorreo::TFCorreo(QWidget *parent) : QDialog(parent), m_modelo(new ModeloMensaj
     lvItems->horizontalHeader()->setSectionsClickable(true);
     lvItems->horizontalHeader()->setStretchLastSection(true);
     lvItems->setWordWrap(false);
-    for (auto [c, w] : {std::pair{0, 160}, {1, 330}, {2, 130}, {3, 140}})
+    for (auto [c, w] : {std::pair{0, 160}, {1, 300}, {2, 160}, {3, 140}})
         lvItems->setColumnWidth(c, w);
     memoItem = new QPlainTextEdit(this);
     memoItem->setObjectName(QStringLiteral("memoItem"));
@@ -317,7 +317,7 @@ void TFCorreo::filaElegida()
     m_mensaje = parseaMensaje(m_bruto);
     memoItem->setPlainText(m_mensaje.cuerpo);
     for (const AdjuntoCorreo &a : m_mensaje.adjuntos)
-        lvAttachments->addItem(a.nombre);
+        lvAttachments->addItem(nombreSeguroAdjunto(a.nombre));
     memoItem->moveCursor(QTextCursor::Start);
 }
 
