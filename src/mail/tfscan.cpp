@@ -7,6 +7,7 @@
 #include "mail/escaner.h"
 #include "mail/lib01_docs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -112,7 +114,14 @@ void TFScan::termina()
 {
     if (!m_hilo) return;
     if (m_cancelar) m_cancelar->store(true);
-    m_hilo->wait();
+    if (!m_hilo->wait(5000)) {
+        // A backend that never comes back from its device must not hold the program: the
+        // thread is left to end on its own, and what it reports goes nowhere.
+        QThread *h = m_hilo;
+        connect(h, &QThread::finished, h, &QObject::deleteLater);
+        m_hilo = nullptr;
+        return;
+    }
     delete m_hilo;
     m_hilo = nullptr;
 }
@@ -131,28 +140,39 @@ void TFScan::buscaDispositivos()
 {
     if (m_hilo) return;
     lbEstado->setText(buscaTraduccion(6618));
-    m_hilo = QThread::create([this] {
+    const QPointer<TFScan> yo(this);
+    m_hilo = QThread::create([yo] {
         QString error;
         const QList<DispositivoEscaner> lista = dispositivosEscaner(&error);
-        QMetaObject::invokeMethod(this, [this, lista, error] {
-            if (m_hilo) { // not when closing already waited for it
-                m_hilo->wait();
-                delete m_hilo;
-                m_hilo = nullptr;
-            }
-            ListSources->clear();
-            for (const DispositivoEscaner &d : lista)
-                ListSources->addItem(d.descripcion.trimmed().isEmpty()
-                                         ? d.nombre
-                                         : d.descripcion + QStringLiteral(" (") + d.nombre + QLatin1Char(')'),
-                                     d.nombre);
-            lbEstado->setText(!error.isEmpty() ? error : lista.isEmpty() ? buscaTraduccion(6619) : QString());
-            actualiza();
-            emit buscado();
+        // Delivered through the application: the window may be gone by then.
+        QMetaObject::invokeMethod(qApp, [yo, lista, error] {
+            if (yo) yo->recibeDispositivos(lista, error);
         });
     });
     actualiza();
     m_hilo->start();
+}
+
+void TFScan::liberaHilo()
+{
+    if (!m_hilo) return; // closing already waited for it, or left it
+    m_hilo->wait();
+    delete m_hilo;
+    m_hilo = nullptr;
+}
+
+void TFScan::recibeDispositivos(const QList<DispositivoEscaner> &lista, const QString &error)
+{
+    liberaHilo();
+    ListSources->clear();
+    for (const DispositivoEscaner &d : lista)
+        ListSources->addItem(d.descripcion.trimmed().isEmpty()
+                                 ? d.nombre
+                                 : d.descripcion + QStringLiteral(" (") + d.nombre + QLatin1Char(')'),
+                             d.nombre);
+    lbEstado->setText(!error.isEmpty() ? error : lista.isEmpty() ? buscaTraduccion(6619) : QString());
+    actualiza();
+    emit buscado();
 }
 
 void TFScan::btScanClick()
@@ -165,34 +185,37 @@ void TFScan::btScanClick()
     auto cancelar = m_cancelar;
     lbEstado->clear();
     pb->setValue(0);
-    m_hilo = QThread::create([this, dispositivo, n, opciones, cancelar] {
-        const auto progreso = [this, n](int pagina, int pct) {
-            QMetaObject::invokeMethod(
-                this, [this, n, pagina, pct] { pb->setValue(((pagina - 1) * 100 + pct) / std::max(1, n)); });
+    const QPointer<TFScan> yo(this);
+    m_hilo = QThread::create([yo, dispositivo, n, opciones, cancelar] {
+        const auto progreso = [yo, n](int pagina, int pct) {
+            QMetaObject::invokeMethod(qApp, [yo, n, pagina, pct] {
+                if (yo) yo->pb->setValue(((pagina - 1) * 100 + pct) / std::max(1, n));
+            });
         };
         const ResultadoEscaneo r = escaneaPaginas(dispositivo, n, opciones, cancelar.get(), progreso);
-        QMetaObject::invokeMethod(this, [this, r] {
-            if (m_hilo) { // not when closing already waited for it
-                m_hilo->wait();
-                delete m_hilo;
-                m_hilo = nullptr;
-            }
-            for (const QImage &img : r.paginas) {
-                m_paginas.append(img);
-                auto *it = new QListWidgetItem(QIcon(QPixmap::fromImage(img.scaled(
-                                                   125, 170, Qt::KeepAspectRatio, Qt::SmoothTransformation))),
-                                               QStringLiteral("(%1)").arg(m_paginas.size()), lvPaginas);
-                it->setTextAlignment(Qt::AlignHCenter);
-            }
-            // Pages read before a failure stay; the failure is said in the window.
-            lbEstado->setText(r.error);
-            if (!r.paginas.isEmpty()) lvPaginas->setCurrentRow(m_paginas.size() - r.paginas.size());
-            actualiza();
-            emit escaneado();
+        QMetaObject::invokeMethod(qApp, [yo, r] {
+            if (yo) yo->recibePaginas(r);
         });
     });
     actualiza();
     m_hilo->start();
+}
+
+void TFScan::recibePaginas(const ResultadoEscaneo &r)
+{
+    liberaHilo();
+    for (const QImage &img : r.paginas) {
+        m_paginas.append(img);
+        auto *it = new QListWidgetItem(
+            QIcon(QPixmap::fromImage(img.scaled(125, 170, Qt::KeepAspectRatio, Qt::SmoothTransformation))),
+            QStringLiteral("(%1)").arg(m_paginas.size()), lvPaginas);
+        it->setTextAlignment(Qt::AlignHCenter);
+    }
+    // Pages read before a failure stay; the failure is said in the window.
+    lbEstado->setText(r.error);
+    if (!r.paginas.isEmpty()) lvPaginas->setCurrentRow(m_paginas.size() - r.paginas.size());
+    actualiza();
+    emit escaneado();
 }
 
 void TFScan::muestraPagina(int i)

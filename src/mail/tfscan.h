@@ -2,6 +2,7 @@
 // The scanning window: pages read from a SANE device on a worker thread (the window keeps
 // painting and can cancel), shown as thumbnails, and saved as one PDF that becomes the file of
 // the current document.
+#include "mail/escaner.h"
 #include "shell/tfdlg.h"
 
 #include <QImage>
@@ -52,6 +53,9 @@ protected:
     void done(int r) override;
 
 private:
+    void recibeDispositivos(const QList<DispositivoEscaner> &lista, const QString &error);
+    void recibePaginas(const ResultadoEscaneo &r);
+    void liberaHilo();
     void muestraPagina(int i);
     void actualiza();
     void termina();
