@@ -32,8 +32,9 @@ TFBuscarDocFic *TFBuscarDocFic::instancia(QWidget *parent)
     return instanciaDe(p, parent);
 }
 
-void TFBuscarDocFic::preparaFicha(int idFicha, int tipo, int origen)
+void TFBuscarDocFic::preparaFicha(int idFicha, int tipo, int origen, const QString &nombre)
 {
+    m_nombre = nombre;
     m_idFicha = idFicha;
     m_tipo = tipo;
     m_origen = origen;
@@ -43,6 +44,7 @@ void TFBuscarDocFic::preparaFicha(int idFicha, int tipo, int origen)
 void TFBuscarDocFic::FormShow()
 {
     TFBuscar::FormShow();
+    if (!m_nombre.isEmpty()) setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_nombre);
     actualizaVer();
 }
 
@@ -89,6 +91,7 @@ TFBuscarDoc *TFBuscarDoc::instancia(QWidget *parent)
 
 void TFBuscarDoc::preparaOrigen(int tipo, int origen, int idFicha)
 {
+    m_nombre.clear();
     m_idFicha = idFicha;
     m_tipo = tipo;
     m_origen = origen;
@@ -98,11 +101,11 @@ void TFBuscarDoc::preparaOrigen(int tipo, int origen, int idFicha)
                  QString::number(tipo));
 }
 
-void abreDocumentosFicha(QWidget *parent, int idFicha)
+void abreDocumentosFicha(QWidget *parent, int idFicha, const QString &nombre)
 {
     if (idFicha <= 0) return;
     TFBuscarDocFic *p = TFBuscarDocFic::instancia(parent);
-    p->preparaFicha(idFicha);
+    p->preparaFicha(idFicha, 0, 0, nombre);
     p->exec();
 }
 

@@ -12,7 +12,8 @@ public:
     explicit TFBuscarDocFic(QWidget *parent = nullptr);
     static TFBuscarDocFic *instancia(QWidget *parent = nullptr);
     /// The documents of a record; new ones get the record and the given kind and source.
-    void preparaFicha(int idFicha, int tipo = 0, int origen = 0);
+    /// nombre: the record's name, shown in the caption after " - ".
+    void preparaFicha(int idFicha, int tipo = 0, int origen = 0, const QString &nombre = QString());
     /// Opens the current row's file with the desktop's program.
     void btVerClick();
     void FormShow() override;
@@ -31,6 +32,7 @@ protected:
     void actualizaVer();
 
     int m_idFicha = 0, m_tipo = 0, m_origen = 0;
+    QString m_nombre;
 };
 
 /// The documents of a source document (kind and ID); new ones also get the source's record.
@@ -44,7 +46,7 @@ public:
 };
 
 /// Opens the documents of a record (patient, insurer, supplier, other contact).
-void abreDocumentosFicha(QWidget *parent, int idFicha);
+void abreDocumentosFicha(QWidget *parent, int idFicha, const QString &nombre = QString());
 /// Opens the documents of a source document: kind 1 quote, 4 invoice, 5 expense, 8 remittance.
 /// idDoc: a document to position on (0: none).
 void abreDocumentosOrigen(QWidget *parent, int tipo, int origen, int idFicha, int idDoc = 0);

@@ -84,11 +84,13 @@ QVariant TFBscSeguro::duplica()
 void TFBscClientes::btDocumentClick()
 {
     if (ZBusca() && ZBusca()->isOpen() && !ZBusca()->isEmpty())
-        abreDocumentosFicha(this, ZBusca()->field(QStringLiteral("ID")).asInteger());
+        abreDocumentosFicha(this, ZBusca()->field(QStringLiteral("ID")).asInteger(),
+                            ZBusca()->field(QStringLiteral("NOMBRE")).asString());
 }
 
 void TFBscSeguro::btDocumentClick()
 {
     if (ZBusca() && ZBusca()->isOpen() && !ZBusca()->isEmpty())
-        abreDocumentosFicha(this, ZBusca()->field(QStringLiteral("ID")).asInteger());
+        abreDocumentosFicha(this, ZBusca()->field(QStringLiteral("ID")).asInteger(),
+                            ZBusca()->field(QStringLiteral("NOMBRE")).asString());
 }

@@ -134,7 +134,8 @@ TFSeguro::TFSeguro(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli), m_s
     btDoc->setVisible(false);
     connect(btDoc, &QPushButton::clicked, this, [this] {
         if (m_cli->isOpen() && !m_cli->isEmpty())
-            abreDocumentosFicha(this, m_cli->field(QStringLiteral("ID")).asInteger());
+            abreDocumentosFicha(this, m_cli->field(QStringLiteral("ID")).asInteger(),
+                                m_cli->field(QStringLiteral("NOMBRE")).asString());
     });
     if (auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout())) bar->insertWidget(0, btDoc);
 

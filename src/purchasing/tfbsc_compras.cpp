@@ -236,7 +236,8 @@ Dataset *filaActual(Dataset *l)
 void TFBscProveedores::btDocumentClick()
 {
     if (Dataset *l = filaActual(ZBusca()))
-        abreDocumentosFicha(this, l->field(QStringLiteral("ID")).asInteger());
+        abreDocumentosFicha(this, l->field(QStringLiteral("ID")).asInteger(),
+                            l->field(QStringLiteral("NOMBRE")).asString());
 }
 
 void TFBscOtros::btDocumentClick()
@@ -244,7 +245,8 @@ void TFBscOtros::btDocumentClick()
     // The supplier's and the contact's own documents (ID_FICHA): listed by their source ID 0
     // they would show every record's own documents.
     if (Dataset *l = filaActual(ZBusca()))
-        abreDocumentosFicha(this, l->field(QStringLiteral("ID")).asInteger());
+        abreDocumentosFicha(this, l->field(QStringLiteral("ID")).asInteger(),
+                            l->field(QStringLiteral("NOMBRE")).asString());
 }
 
 void TFBscGastos::btDocumentClick()

@@ -287,7 +287,8 @@ void TFOtros::creaPie()
     connect(btDoc, &QToolButton::clicked, this, [this] {
         // The contact must be stored: its documents hang from its ID.
         if (m_otros->state() == DsState::Insert || !m_otros->isOpen() || m_otros->isEmpty()) return;
-        abreDocumentosFicha(this, m_otros->field(QStringLiteral("ID")).asInteger());
+        abreDocumentosFicha(this, m_otros->field(QStringLiteral("ID")).asInteger(),
+                            m_otros->field(QStringLiteral("NOMBRE")).asString());
     });
     btCombinar = mk("btCombinar", "111", QIcon::fromTheme(QStringLiteral("mail-message-new")));
     btSeguimiento = mk("btSeguimiento", "268", QIcon::fromTheme(QStringLiteral("x-office-calendar")));

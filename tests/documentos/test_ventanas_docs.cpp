@@ -137,9 +137,10 @@ private slots:
 
         // Documents of another record are not listed.
         p->close();
-        p->preparaFicha(4712);
+        p->preparaFicha(4712, 0, 0, QStringLiteral("Ana Pérez"));
         p->show();
         QVERIFY(p->lista()->isEmpty());
+        QVERIFY(p->windowTitle().endsWith(QStringLiteral(" - Ana Pérez")));
         p->close();
     }
 
