@@ -15,7 +15,7 @@ pkgs=(
 if [ "$what" = test ]; then
   # libhbci4j-core-java ships the ISO 20022 schemas the direct-debit XML is validated against.
   pkgs+=(python3-aiosmtpd python3-openpyxl poppler-utils sane-utils xvfb xauth clang-format zbar-tools
-    libxml2-utils libhbci4j-core-java)
+    libxml2-utils libhbci4j-core-java openssl)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

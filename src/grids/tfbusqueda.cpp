@@ -328,8 +328,12 @@ void TFBusqueda::creaIzquierda()
     // window and document generation come with the document store.
     if (!imprimeInformeLista) setNoDisponible(btPreview);
     if (!disenaInformeLista) setNoDisponible(btDesign);
-    for (QWidget *w : {static_cast<QWidget *>(btDocPlan), static_cast<QWidget *>(btPlantillas)})
-        setNoDisponible(w);
+    setNoDisponible(btDocPlan);
+    if (abreVentanaPlantillas)
+        connect(btPlantillas, &QToolButton::clicked, this,
+                [this] { protegido([] { abreVentanaPlantillas(); }); });
+    else
+        setNoDisponible(btPlantillas);
     btDesign->setToolTip(QStringLiteral("6045"));
     ArbolInf->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const auto &[nombre, texto] : {std::pair{"aInfPreview", "109"}, std::pair{"aInfImprimir", "6038"},
@@ -418,10 +422,10 @@ void TFBusqueda::creaDerecha()
     // Hidden in the base; a subclass shows what it offers.
     for (QToolButton *b : {btDup, btEmail, btEnvEmail, btFicha, btDocument, btToPdf, btOutLook})
         muestraBoton(b, false);
-    // Mail merge, sending a row's document and document generation arrive with the mail and
-    // document subsystems.
-    for (QToolButton *b : {btEmail, btEnvEmail, btToPdf, btOutLook})
+    // Document generation arrives with the document subsystem.
+    for (QToolButton *b : {btToPdf, btOutLook})
         setNoDisponible(b);
+    if (!combinaCorreoLista) setNoDisponible(btEmail);
     lay->addWidget(ToolBar1);
 
     smDBGridUI = new MetaGrid(der);
@@ -545,6 +549,10 @@ void TFBusqueda::conecta()
     });
     connect(btSum, &QToolButton::clicked, this, [this] { calculaTotales(*modelo()); });
     connect(btExcel, &QToolButton::clicked, this, [this] { smDBGridUI->exportar(); });
+    connect(btEnvEmail, &QToolButton::clicked, this, [this] { protegido([this] { btEnvEmailClick(); }); });
+    connect(btEmail, &QToolButton::clicked, this, [this] {
+        if (combinaCorreoLista) protegido([this] { combinaCorreoLista(this); });
+    });
     connect(btFiltro, &QToolButton::clicked, this, &TFBusqueda::muestraPanelFiltro);
     connect(btPdf, &QToolButton::clicked, this, [this] {
         if (m_lista->isEmpty())
@@ -1277,3 +1285,28 @@ DefBusqueda defPorId(const char *ventana, Dataset *TDatos::*cursor, const char *
     d.textoBorraVarios = QLatin1String(varios);
     return d;
 }
+
+void TFBusqueda::btEnvEmailClick()
+{
+    if (!m_lista->isOpen() || m_lista->isEmpty()) return;
+    const int elegidas = modelo()->selectedCount();
+    if (elegidas == 0) {
+        mensaje(buscaTraduccion(545));
+        return;
+    }
+    if (elegidas >= kMaxClaves) {
+        mensaje(buscaTraduccion(619));
+        return;
+    }
+    auto texto = [this](const char *c) {
+        const QString n = QString::fromLatin1(c);
+        return m_lista->hasField(n) ? m_lista->field(n).asString().trimmed() : QString();
+    };
+    const int pdf =
+        m_lista->hasField(QStringLiteral("PDF")) ? m_lista->field(QStringLiteral("PDF")).asInteger() : 0;
+    if (enviaCorreoFila) enviaCorreoFila(texto("EMAIL"), texto("NOMBRE"), pdf);
+}
+
+std::function<void(const QString &, const QString &, int)> TFBusqueda::enviaCorreoFila;
+std::function<void()> TFBusqueda::abreVentanaPlantillas;
+std::function<void(TFBusqueda *)> TFBusqueda::combinaCorreoLista;

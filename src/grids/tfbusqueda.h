@@ -153,6 +153,16 @@ public:
     virtual void btDupClick();
     virtual void btFichaClick() {}
     virtual void btDocumentClick() {}
+    /// Mails the current row's stored document to the row's address.
+    void btEnvEmailClick();
+    /// How a row's document is mailed (address, name, document id of PDF): the mail subsystem
+    /// installs it, since the grid family knows no subsystem.
+    static std::function<void(const QString &, const QString &, int)> enviaCorreoFila;
+    /// Opens the template window (installed by the mail subsystem).
+    static std::function<void()> abreVentanaPlantillas;
+    /// Mail merge over the list's chosen rows (installed by the mail subsystem).
+    static std::function<void(TFBusqueda *)> combinaCorreoLista;
+
     /// Generate documents for the selected rows (later: document store).
     virtual void btToPdfClick();
 

@@ -6,6 +6,7 @@
 #include "direccion.h"
 #include "grids/tfbuscar.h"
 #include "lib01_compras.h"
+#include "mail/tfeditmail.h"
 #include "patients/ui/controlesficha.h"
 #include "shell/cinta.h"
 #include "shell/dbcheckbox.h"
@@ -252,13 +253,14 @@ void TFGastos::creaObservaciones()
     DBObservaciones = new DBRichEdit(m_g, QStringLiteral("OBSERVACIONES"), TabSheet2);
     DBObservaciones->setObjectName(QStringLiteral("DBObservaciones"));
     DBObservaciones->setReadOnly(true);
-    // Observations are written in the rich-text editor window, a later part of the program.
+    // Observations are written in the rich-text editor window.
     btObservaciones = boton(TabSheet2, "btObservaciones", QStringLiteral("69"),
                             QIcon::fromTheme(QStringLiteral("document-edit"),
                                              QIcon::fromTheme(QStringLiteral("document-properties"))),
                             QStringLiteral("11"));
     btObservaciones->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btObservaciones->setEnabled(false);
+    connect(btObservaciones, &QToolButton::clicked, this,
+            [this] { abreWP(m_g, QStringLiteral("OBSERVACIONES"), buscaTraduccion(69), 0); });
     auto *barra = new QHBoxLayout;
     barra->addWidget(btObservaciones);
     barra->addStretch();

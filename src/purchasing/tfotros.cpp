@@ -6,7 +6,9 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "lib01_compras.h"
+#include "mail/lib01_mail.h"
 #include "mail/tfbuscar_docs.h"
+#include "mail/tfeditmail.h"
 #include "patients/lib01_clientes.h"
 #include "patients/ui/controlesficha.h"
 #include "shell/cinta.h"
@@ -179,8 +181,9 @@ void TFOtros::creaGeneral()
     });
     SpeedButton1 = boton(gbDireccion, "SpeedButton1", QStringLiteral("61"),
                          TFPrincipal::imagen(QStringLiteral("imgMail")));
-    // Mail leaves the program through the mail subsystem, which comes later.
-    SpeedButton1->setEnabled(false);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] {
+        enviaMail(DBEmail->text(), m_otros->field(QStringLiteral("NOMBRE")).asString(), QString());
+    });
     SpeedButton2 = boton(gbDireccion, "SpeedButton2", QStringLiteral("166"),
                          QIcon::fromTheme(QStringLiteral("web-browser")));
     connect(SpeedButton2, &QToolButton::clicked, this, [this] {
@@ -254,8 +257,10 @@ void TFOtros::creaNotas()
                                      QIcon::fromTheme(QStringLiteral("document-properties"))),
                     QStringLiteral("171"));
     btTexto->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // The rich-text editor window belongs to the mail subsystem, which comes later.
-    btTexto->setEnabled(false);
+    connect(btTexto, &QToolButton::clicked, this, [this] {
+        abreWP(m_otros, QStringLiteral("OBSERVACIONES"), m_otros->field(QStringLiteral("NOMBRE")).asString(),
+               0);
+    });
     auto *v = new QVBoxLayout(pgNotas);
     v->addWidget(btTexto, 0, Qt::AlignLeft);
     v->addWidget(DBObservaciones, 1);

@@ -5,6 +5,7 @@
 #include "data/traduccion.h"
 #include "grids/ui/pintacelda.h"
 #include "lib01_compras.h"
+#include "mail/tfeditmail.h"
 #include "patients/ui/controlesficha.h"
 #include "shell/cinta.h"
 #include "shell/dbcheckbox.h"
@@ -215,8 +216,10 @@ TFProducto::TFProducto(QWidget *parent) : TMyForm(parent), m_art(Datos()->ZArt)
                                           QIcon::fromTheme(QStringLiteral("document-properties"))));
     ToolButton1->setText(QStringLiteral("171"));
     ToolButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // The rich-text editor window belongs to the mail subsystem, which comes later.
-    ToolButton1->setEnabled(false);
+    connect(ToolButton1, &QToolButton::clicked, this, [this] {
+        abreWP(m_art, QStringLiteral("OBSERVACIONES"), m_art->field(QStringLiteral("DESCRIPCION")).asString(),
+               0);
+    });
     auto *vn = new QVBoxLayout(gbNotas);
     vn->addWidget(DBObservaciones, 1);
     vn->addWidget(ToolButton1, 0, Qt::AlignLeft);

@@ -7,6 +7,7 @@
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
 #include "lib01_compras.h"
+#include "mail/tfeditmail.h"
 #include "patients/ui/barraformato.h"
 #include "patients/ui/controlesficha.h"
 #include "patients/ui/delegadopendiente.h"
@@ -169,11 +170,14 @@ void TFProveedores::creaNotas()
     Editor = new DBRichEdit(m_prove, QStringLiteral("OBSERVACIONES"), TabSheet2);
     Editor->setObjectName(QStringLiteral("Editor"));
     barraFormato = new BarraFormato(Editor, TabSheet2);
-    // The full editor window on the observations is a later part of the program.
+    // The full editor window on the observations.
     btTexto = boton(TabSheet2, "btTexto", QStringLiteral("204"),
                     QIcon::fromTheme(QStringLiteral("document-edit"),
                                      QIcon::fromTheme(QStringLiteral("document-properties"))));
-    btTexto->setEnabled(false);
+    connect(btTexto, &QToolButton::clicked, this, [this] {
+        abreWP(m_prove, QStringLiteral("OBSERVACIONES"), m_prove->field(QStringLiteral("NOMBRE")).asString(),
+               0);
+    });
     auto *h = new QHBoxLayout;
     h->addWidget(barraFormato, 1);
     h->addWidget(btTexto);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
@@ -445,6 +446,55 @@ int TInformes::generaPDF(int id, const QString &tipo)
     }
     buscaDoc(docId);
     return docId;
+}
+
+namespace {
+
+/// Page images of a scan, as the "scanner" template reads them.
+class FuentePaginas : public Fuente
+{
+public:
+    explicit FuentePaginas(const QStringList &archivos) : m_archivos(archivos) {}
+    int filas() const override { return int(m_archivos.size()); }
+    int campo(const QString &nombre) const override
+    {
+        return nombre.compare(QLatin1String("IMAGEN"), Qt::CaseInsensitive) == 0 ? 0 : -1;
+    }
+    QVariant valor(int fila, int) const override { return m_archivos.value(fila); }
+
+private:
+    QStringList m_archivos;
+};
+
+} // namespace
+
+bool TInformes::pdfImagenes(const QStringList &imagenes, const QString &archivo, QString *error) const
+{
+    auto falla = [error](const QString &m) {
+        if (error) *error = m;
+        return false;
+    };
+    if (imagenes.isEmpty()) return falla(QStringLiteral("no pages to write"));
+    QStringList rutas;
+    for (const QString &img : imagenes) {
+        QImageReader r(img);
+        if (!r.canRead())
+            return falla(QStringLiteral("cannot read the page image %1: %2")
+                             .arg(QDir::toNativeSeparators(img), r.errorString()));
+        rutas << QFileInfo(img).absoluteFilePath();
+    }
+    const QString nombre = archivoPlantilla(QStringLiteral("scanner"));
+    if (!QFileInfo::exists(nombre))
+        return falla(buscaTraduccion(635) + QLatin1Char(' ') + QDir::toNativeSeparators(nombre));
+    Plantilla p;
+    ErrorPlantilla e;
+    if (!cargaPlantilla(nombre, p, e)) return falla(e.texto());
+    FuentePaginas paginas(rutas);
+    Motor motor(p, nombre);
+    motor.ponFuente(QStringLiteral("frxDBPaginas"), &paginas);
+    std::shared_ptr<Documento> doc = motor.prepara(e);
+    if (!doc) return falla(e.texto());
+    return doc->exportaPdf(archivo, error);
 }
 
 bool TInformes::imprimeTesoreria(int anio, const QString &meses, int tipo)

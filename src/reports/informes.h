@@ -24,6 +24,8 @@ public:
     static TInformes *instance();
 
     QString carpetaInformes() const;
+    /// The program folder documents hang from (Data/Doc/), with a trailing '/'.
+    QString carpetaPrograma() const { return m_carpeta; }
     /// Reads templates from another folder (the admin tool reads the installation's).
     void ponCarpetaInformes(const QString &dir);
     /// Template file of a template name.
@@ -46,6 +48,11 @@ public:
     /// document id, or -1 when the year folder or the file cannot be made or the document does
     /// not exist. The same document gives the same store row and file each time.
     int generaPDF(int id, const QString &tipo);
+    /// Writes page images (files) as one PDF through the "scanner" template, a page per image,
+    /// each as large as the page allows. False with the reason when the template is missing or
+    /// unusable, an image cannot be read or the file cannot be written; the file is left as it
+    /// was then.
+    bool pdfImagenes(const QStringList &imagenes, const QString &archivo, QString *error) const;
     /// Prints or previews a quote ("PV") or invoice ("FV") with the settings template of its kind
     /// and series; what the quote and invoice windows call.
     bool imprimeDocumento(const QString &tipo, int id, bool imprimir);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTextDocument>
 #include <qrencode.h>
 
@@ -1216,7 +1217,10 @@ void Documento::pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, co
         double x = caja.left();
         if (o.alinea & Qt::AlignRight) x = caja.right() - s.width();
         if (o.alinea & Qt::AlignHCenter) x = caja.center().x() - s.width() / 2;
-        p.drawImage(QRectF(QPointF(x, caja.top()), s), img);
+        double y = caja.top();
+        if (o.alinea & Qt::AlignBottom) y = caja.bottom() - s.height();
+        if (o.alinea & Qt::AlignVCenter) y = caja.center().y() - s.height() / 2;
+        p.drawImage(QRectF(QPointF(x, y), s), img);
         break;
     }
     case TipoObjeto::Linea: {
@@ -1341,18 +1345,26 @@ void Documento::imprime(QPagedPaintDevice &dev) const
 
 bool Documento::exportaPdf(const QString &archivo, QString *error) const
 {
-    QPdfWriter w(archivo);
-    w.setResolution(600);
-    w.setCreator(QStringLiteral("Quelmar"));
-    w.setTitle(m_plantilla.titulo);
-    const QPageLayout layout(QPageSize(m_plantilla.papel, QPageSize::Millimeter),
-                             m_plantilla.apaisado ? QPageLayout::Landscape : QPageLayout::Portrait,
-                             QMarginsF(0, 0, 0, 0));
-    w.setPageLayout(layout);
+    // Written beside the target and renamed over it at the end: a failure half way (disk full,
+    // the program killed) leaves the previous file, never a truncated PDF.
+    QSaveFile f(archivo);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(archivo, f.errorString());
+        return false;
+    }
     {
+        QPdfWriter w(&f);
+        w.setResolution(600);
+        w.setCreator(QStringLiteral("Quelmar"));
+        w.setTitle(m_plantilla.titulo);
+        const QPageLayout layout(QPageSize(m_plantilla.papel, QPageSize::Millimeter),
+                                 m_plantilla.apaisado ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                 QMarginsF(0, 0, 0, 0));
+        w.setPageLayout(layout);
         QPainter p;
         if (!p.begin(&w)) {
             if (error) *error = QStringLiteral("cannot write ") + archivo;
+            f.cancelWriting();
             return false;
         }
         for (int i = 0; i < m_paginas.size(); ++i) {
@@ -1361,8 +1373,13 @@ bool Documento::exportaPdf(const QString &archivo, QString *error) const
         }
         if (!p.end()) {
             if (error) *error = QStringLiteral("cannot write ") + archivo;
+            f.cancelWriting();
             return false;
         }
+    }
+    if (!f.commit()) {
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(archivo, f.errorString());
+        return false;
     }
     return true;
 }

@@ -9,7 +9,10 @@
 #include "grids/tfbuscar.h"
 #include "grids/ui/metagrid.h"
 #include "mail/lib01_docs.h"
+#include "mail/lib01_mail.h"
 #include "mail/tfbuscar_docs.h"
+#include "mail/tfeditmail.h"
+#include "patients/lib01_clientes.h"
 #include "patients/ui/controlesficha.h"
 #include "purchasing/tfdirfac.h"
 #include "reports/informes.h"
@@ -42,6 +45,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -233,12 +237,13 @@ void TFDocumentoVenta::creaCabecera()
     btPrint = mk("btPrint", "109", "document-print");
     for (QPushButton *b : {btPdf, btDoc, btEnvEMail, btPrint})
         barra->addWidget(b);
-    // Printing and the PDF go through the report module; mail waits for the mail subsystem.
+    // Printing, the PDF, the documents and mail go through the report, document and mail modules.
     btPrint->setEnabled(true);
     btDoc->setEnabled(true);
     connect(btPrint, &QPushButton::clicked, this, [this] { protegido([this] { btPrintClick(); }); });
     connect(btPdf, &QPushButton::clicked, this, [this] { protegido([this] { btPdfClick(); }); });
     connect(btDoc, &QPushButton::clicked, this, [this] { protegido([this] { btDocClick(); }); });
+    connect(btEnvEMail, &QPushButton::clicked, this, [this] { protegido([this] { btEnvEMailClick(); }); });
     barra->addStretch();
     m_barraSuperior->addLayout(barra);
     m_barraSuperior->addWidget(arriba);
@@ -464,6 +469,12 @@ void TFDocumentoVenta::refresca()
     gbRe->setVisible(conRe);
     gbIrpf->setVisible(m_factura && num("IRPF") != 0);
     if (hay) DBObservaciones->setHtml(m_cab->field(QStringLiteral("OBSERVACIONES")).asString());
+    // Mail goes to the customer's address; the button says where and is off without one.
+    const QString para =
+        hay ? buscaMailCli(m_cab->field(QStringLiteral("ORIGEN")).asInteger()).trimmed() : QString();
+    btEnvEMail->setEnabled(hay && !para.isEmpty());
+    btEnvEMail->setToolTip(para.isEmpty() ? buscaTraduccion(110)
+                                          : buscaTraduccion(110) + QStringLiteral(": ") + para);
     actualizaEstado();
 }
 
@@ -478,7 +489,7 @@ void TFDocumentoVenta::actualizaEstado()
     DBNumDocu->setVisible(!nuevo);
     for (QPushButton *b : {btPdf, btDoc, btEnvEMail, btPrint})
         b->setVisible(!nuevo);
-    // One PDF per document: once made, it is in the documents list and mailed from there.
+    // One PDF per document: once made, it is in the document list.
     btPdf->setEnabled(!nuevo && !m_cab->isEmpty() && m_cab->field(QStringLiteral("PDF")).asInteger() <= 0);
     const bool bloq = !m_cab->isEmpty() && bloqueado();
     const bool editando = m_lin->isOpen() && m_lin->isEditing();
@@ -599,22 +610,9 @@ void TFDocumentoVenta::btTextoClick()
 
 QString TFDocumentoVenta::textoLargo(const QString &titulo, const QString &html, bool *aceptado)
 {
-    TFDlg d(this);
-    d.setObjectName(QStringLiteral("FTextoLargo"));
-    d.setWindowTitle(titulo);
-    auto *ed = new QTextEdit(d.JvPanel1);
-    ed->setObjectName(QStringLiteral("Editor"));
-    if (Qt::mightBeRichText(html))
-        ed->setHtml(html);
-    else
-        ed->setPlainText(html);
-    auto *v = new QVBoxLayout(d.JvPanel1);
-    v->addWidget(ed);
-    d.resize(560, 360);
-    *aceptado = d.exec() == QDialog::Accepted;
-    if (!*aceptado) return html;
-    textoPlanoUltimo = ed->toPlainText();
-    return ed->document()->isEmpty() ? QString() : ed->toHtml();
+    const QString out = editaTextoRico(html, titulo, aceptado);
+    if (*aceptado) textoPlanoUltimo = QTextDocumentFragment::fromHtml(out).toPlainText();
+    return out;
 }
 
 // ---------------------------------------------------------------- lines
@@ -832,6 +830,22 @@ void TFDocumentoVenta::btPrintClick()
     if (TInformes *informes = TInformes::instance())
         informes->imprimeDocumento(m_factura ? QStringLiteral("FV") : QStringLiteral("PV"),
                                    m_cab->field(QStringLiteral("ID")).asInteger(), false);
+}
+
+void TFDocumentoVenta::btEnvEMailClick()
+{
+    cierraEditor();
+    if (!actualizaRegistro()) return;
+    // What is mailed is what the window shows: changes not yet saved are saved first.
+    if (m_cab->isEditing() || m_lin->isEditing() || m_cab->hasPendingChanges() ||
+        m_lin->hasPendingChanges()) {
+        const bool guardado = grabaDocumento(*m_cab, *m_lin);
+        if (!guardado && !m_cab->isEditing() && !m_cab->isEmpty()) m_cab->edit();
+        refresca();
+        if (!guardado) return;
+    }
+    enviaDocumentoVenta(m_cab->field(QStringLiteral("ID")).asInteger(),
+                        m_factura ? QStringLiteral("FV") : QStringLiteral("PV"));
 }
 
 bool TFDocumentoVenta::guardaAntes()

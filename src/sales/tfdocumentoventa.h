@@ -83,6 +83,7 @@ protected:
     void btPrintClick();
     void btPdfClick();
     void btDocClick();
+    void btEnvEMailClick();
     bool formCloseQuery() override;
     void formShow() override;
     void resizeEvent(QResizeEvent *e) override;

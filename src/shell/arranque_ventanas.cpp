@@ -7,6 +7,7 @@
 
 #include "agenda/ui/ventanas_agenda.h"
 #include "grids/tfbsccampos.h"
+#include "mail/ui/ventanas_correo.h"
 #include "mail/ui/ventanas_docs.h"
 #include "patients/ui/ventanas_clientes.h"
 #include "purchasing/ui/ventanas_compras.h"
@@ -19,6 +20,7 @@ void registraVentanas()
     registraVentanasVentas();
     registraVentanasAgenda();
     registraVentanasDocs();
+    registraVentanasCorreo();
     // The grid family's own window: the fields chooser of a grid's metadata.
     registraFicha<TFBscCampos>("TFBscCampos");
 }

@@ -143,6 +143,7 @@ private slots:
     void idaYVuelta();
     void entradasMalas();
     void textoEnriquecido();
+    void paginasEscaneadas();
 };
 
 void TstInformes::facturaContraCalculo()
@@ -438,6 +439,48 @@ void TstInformes::textoEnriquecido()
     const QString texto = textoPdf(pdf);
     QVERIFY2(texto.contains(QStringLiteral("Nota: <i>a & b</i>")), qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral("Estimado paciente")), qPrintable(texto));
+}
+
+void TstInformes::paginasEscaneadas()
+{
+    // Scanned pages become one PDF through the "scanner" template, a page per image whatever
+    // its shape; a page that cannot be read stops it and leaves the previous file as it was.
+    Clinica c;
+    QStringList paginas;
+    for (const QSize &s : {QSize(850, 1100), QSize(1100, 850)}) {
+        QImage img(s, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.fillRect(QRect(50, 50, 200, 100), Qt::black);
+        p.end();
+        paginas << c.pdf(QStringLiteral("p%1.png").arg(paginas.size() + 1));
+        QVERIFY(img.save(paginas.last()));
+    }
+    const QString pdf = c.pdf(QStringLiteral("escaneo.pdf"));
+    QString error;
+    QVERIFY2(c.informes->pdfImagenes(paginas, pdf, &error), qPrintable(error));
+    QCOMPARE(paginasPdf(pdf), 2);
+    QProcess imagenes;
+    imagenes.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QVERIFY(imagenes.waitForFinished(30000));
+    const QStringList filas = QString::fromUtf8(imagenes.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QCOMPARE(filas.filter(QRegularExpression(QStringLiteral("^\\s*[12]\\s+\\d+\\s+image"))).size(), 2);
+
+    QFile roto(c.pdf(QStringLiteral("roto.png")));
+    QVERIFY(roto.open(QIODevice::WriteOnly));
+    roto.write("not an image");
+    roto.close();
+    const QByteArray antes = [&] {
+        QFile f(pdf);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QVERIFY(!c.informes->pdfImagenes({paginas[0], roto.fileName()}, pdf, &error));
+    QVERIFY2(error.contains(QStringLiteral("roto.png")), qPrintable(error));
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), antes);
+    QVERIFY(!c.informes->pdfImagenes({}, pdf, &error));
 }
 
 QTEST_MAIN(TstInformes)

@@ -45,10 +45,10 @@ class Banda:
         return "\n".join(out)
 
 
-def plantilla(titulo, bandas, apaisado=False, tam=9):
+def plantilla(titulo, bandas, apaisado=False, tam=9, margenes="12,10,12,10"):
     ap = ' apaisado="1"' if apaisado else ""
     cab = (f'<?xml version="1.0" encoding="UTF-8"?>\n<informe version="1" titulo={quoteattr(titulo)} '
-           f'papel="210x297"{ap} margenes="12,10,12,10" familia="DejaVu Sans" tam="{tam}">')
+           f'papel="210x297"{ap} margenes="{margenes}" familia="DejaVu Sans" tam="{tam}">')
     return cab + "\n" + "\n".join(b.xml() for b in bandas) + "\n</informe>\n"
 
 
@@ -279,6 +279,13 @@ def carta(nombre):
     return plantilla(nombre, [membrete(W, ""), m, pie_documento(W, paginas=False)], tam=10)
 
 
+def escaner(nombre):
+    """Scanned pages: one page image a page, as large as the page allows, centred."""
+    m = Banda("maestro", 296, fuente="frxDBPaginas")
+    m.obj("imagen", 0, 0, 210, 296, imagen='[frxDBPaginas."IMAGEN"]', alinea="centro medio")
+    return plantilla(nombre, [m], margenes="0,0,0,0")
+
+
 def catalogo():
     d = {}
     d["fv1"] = documento("fv1", "frxDBFac", "[44]", "factura")
@@ -357,6 +364,7 @@ def catalogo():
         ("[637]", "IVA_S", 22, "money", R), ("[639]", "IRPF_R", 22, "money", R), ("[640]", "IRPF_S", 22, "money", R)],
         apaisado=True, totales=("BASE_H", "IVA_R", "BASE_D", "IVA_S", "IRPF_R", "IRPF_S"))
     d["pt1"] = carta("pt1")
+    d["scanner"] = escaner("scanner")
     return d
 
 

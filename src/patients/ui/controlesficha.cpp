@@ -1,5 +1,7 @@
 #include "controlesficha.h"
 
+#include "mail/lib01_mail.h"
+
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/mensajes.h"
@@ -89,7 +91,13 @@ void paginaDomicilio(Dataset *registro, QWidget *pagina, const ControlesDomicili
     *c.pais = lista(registro, pagina, "JvDBPais", "PAIS", d->ZPais);
     *c.botonEmail =
         boton(pagina, "SpeedButton1", QStringLiteral("61"), TFPrincipal::imagen(QStringLiteral("imgMail")));
-    (*c.botonEmail)->setEnabled(false);
+    {
+        QToolButton *b = *c.botonEmail;
+        QLineEdit *email = *c.email;
+        QObject::connect(b, &QToolButton::clicked, b, [registro, email] {
+            enviaMail(email->text(), registro->field(QStringLiteral("NOMBRE")).asString(), QString());
+        });
+    }
 
     auto *ga = new QGridLayout(pagina);
     ga->setHorizontalSpacing(8);
