@@ -501,6 +501,12 @@ void TFBusqueda::muestraBoton(QToolButton *b, bool on)
         if (ToolBar1->widgetForAction(a) == b) a->setVisible(on);
 }
 
+void TFBusqueda::setDisponible(QWidget *control)
+{
+    m_noDisponibles.remove(control);
+    control->setEnabled(true);
+}
+
 void TFBusqueda::setNoDisponible(QWidget *control)
 {
     m_noDisponibles.insert(control);

@@ -246,6 +246,8 @@ protected:
     void muestraBoton(QToolButton *b, bool on);
     /// A control whose feature is not in this build: it stays disabled whatever the list holds.
     void setNoDisponible(QWidget *control);
+    /// A control a subclass provides the feature of after all (undoes setNoDisponible).
+    void setDisponible(QWidget *control);
 
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;

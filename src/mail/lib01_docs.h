@@ -1,5 +1,8 @@
 #pragma once
-// Shared routines that find and create document rows of the document store.
+// Shared routines that find, create and open document rows of the document store.
+#include <QDate>
+#include <QString>
+#include <functional>
 
 /// Opens ZDoc on an empty selection and appends a document dated today in the root folder,
 /// belonging to nothing yet (ORIGEN, ID_FICHA, REMESA and SEGUIMIENTO 0). The caller presets
@@ -7,3 +10,26 @@
 void nuevoDoc();
 /// Reloads ZDoc on the document with that id; true when found.
 bool buscaDoc(int id);
+
+/// The program folder the store hangs from (Data/Doc/ under it), with a trailing '/'. Set at
+/// start-up; until then the folder of the executable.
+void ponCarpetaPrograma(const QString &carpeta);
+QString carpetaPrograma();
+/// The year folder of a document date: program folder, "Data/Doc/" and the four-digit year.
+QString nombreCarpetaDoc(const QDate &fecha);
+/// Full path of a document's file, or empty text when the row does not exist.
+QString buscaNombreDoc(int id);
+/// Path of a virtual folder ("/A/B"); empty for the root.
+QString buscaNombreCarpeta(int carpeta);
+
+/// Opens a stored file (year folder text, file name) with the desktop's default program. A
+/// missing or unreadable file, a name that would leave the store, or no program for it: a
+/// message naming the file. True when the desktop took it.
+bool abreDoc(const QString &anio, const QString &nombre);
+/// What abreDoc hands a file to; QDesktopServices by default (tests put a recorder here).
+extern std::function<bool(const QString &ruta)> abridorDocumentos;
+
+/// Renders the listed quotes ("PV") or invoices ("FV") to PDF in the store through the report
+/// module and links each to its PDF (VENTAS.PDF). ids: comma-separated numbers. Returns how
+/// many PDFs were made.
+int generaDoc(const QString &ids, const QString &tipo);

@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 #include "data/tdatos.h"
+#include "mail/tfbuscar_docs.h"
 #include "patients/lib01_clientes.h"
 #include "sales/duplica.h"
 
@@ -41,8 +42,6 @@ TFBscClientes::TFBscClientes(QWidget *parent)
     muestraBoton(btDup, true);
     muestraBoton(btDocument, true);
     btDocument->setToolTip(QStringLiteral("2000"));
-    // The patient's documents window comes with the document store.
-    setNoDisponible(btDocument);
 }
 
 void TFBscClientes::FormShow()
@@ -68,7 +67,6 @@ TFBscSeguro::TFBscSeguro(QWidget *parent)
     muestraBoton(btDup, true);
     muestraBoton(btDocument, true);
     btDocument->setToolTip(QStringLiteral("2000"));
-    setNoDisponible(btDocument);
 }
 
 void TFBscSeguro::FormShow()
@@ -81,4 +79,18 @@ QVariant TFBscSeguro::duplica()
 {
     if (!m_def.busca(claveFila(m_lista->recNo()))) return QVariant();
     return duplicaFicha();
+}
+
+void TFBscClientes::btDocumentClick()
+{
+    if (ZBusca() && ZBusca()->isOpen() && !ZBusca()->isEmpty())
+        abreDocumentosFicha(this, ZBusca()->field(QStringLiteral("ID")).asInteger(),
+                            ZBusca()->field(QStringLiteral("NOMBRE")).asString());
+}
+
+void TFBscSeguro::btDocumentClick()
+{
+    if (ZBusca() && ZBusca()->isOpen() && !ZBusca()->isEmpty())
+        abreDocumentosFicha(this, ZBusca()->field(QStringLiteral("ID")).asInteger(),
+                            ZBusca()->field(QStringLiteral("NOMBRE")).asString());
 }

@@ -9,6 +9,7 @@ class TFBscClientes : public TFBusqueda
 public:
     explicit TFBscClientes(QWidget *parent = nullptr);
     void FormShow() override;
+    void btDocumentClick() override;
 
 protected:
     QVariant duplica() override;
@@ -20,6 +21,7 @@ class TFBscSeguro : public TFBusqueda
 public:
     explicit TFBscSeguro(QWidget *parent = nullptr);
     void FormShow() override;
+    void btDocumentClick() override;
 
 protected:
     QVariant duplica() override;

@@ -14,6 +14,7 @@
 #include "grids/ui/metagrid.h"
 #include "grids/ui/pintacelda.h"
 #include "lib01_clientes.h"
+#include "mail/tfbuscar_docs.h"
 #include "sales/lib01_ventas.h"
 #include "shell/cinta.h"
 #include "shell/dbcheckbox.h"
@@ -212,8 +213,11 @@ TFClientes::TFClientes(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli)
     btDoc->setIcon(TFPrincipal::imagen(QStringLiteral("imgDoc")));
     btDoc->setAutoDefault(false);
     btDoc->setVisible(false);
-    // The document store of a record is a later part of the program.
-    btDoc->setEnabled(false);
+    connect(btDoc, &QPushButton::clicked, this, [this] {
+        if (m_cli->isOpen() && !m_cli->isEmpty())
+            abreDocumentosFicha(this, m_cli->field(QStringLiteral("ID")).asInteger(),
+                                m_cli->field(QStringLiteral("NOMBRE")).asString());
+    });
     if (auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout())) bar->insertWidget(0, btDoc);
 
     connect(PageControl1, &QTabWidget::currentChanged, this, &TFClientes::paginaCambiada);

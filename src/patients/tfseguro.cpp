@@ -8,6 +8,7 @@
 #include "grids/tfbuscar.h"
 #include "grids/ui/metagrid.h"
 #include "lib01_clientes.h"
+#include "mail/tfbuscar_docs.h"
 #include "sales/lib01_ventas.h"
 #include "shell/cinta.h"
 #include "shell/dbdateedit.h"
@@ -131,8 +132,11 @@ TFSeguro::TFSeguro(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli), m_s
     btDoc->setIcon(TFPrincipal::imagen(QStringLiteral("imgDoc")));
     btDoc->setAutoDefault(false);
     btDoc->setVisible(false);
-    // The document store of a record is a later part of the program.
-    btDoc->setEnabled(false);
+    connect(btDoc, &QPushButton::clicked, this, [this] {
+        if (m_cli->isOpen() && !m_cli->isEmpty())
+            abreDocumentosFicha(this, m_cli->field(QStringLiteral("ID")).asInteger(),
+                                m_cli->field(QStringLiteral("NOMBRE")).asString());
+    });
     if (auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout())) bar->insertWidget(0, btDoc);
 
     connect(PageControl1, &QTabWidget::currentChanged, this, &TFSeguro::paginaCambiada);

@@ -1,16 +1,20 @@
 #include "purchasing/tfbsc_compras.h"
 
 #include "data/dataset.h"
+#include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/ui/metagrid.h"
 #include "grids/ui/pintacelda.h"
+#include "mail/tfbuscar_docs.h"
+#include "mail/vcard.h"
 #include "purchasing/lib01_compras.h"
 #include "sales/duplica.h"
 #include "shell/tfprincipal.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPainter>
@@ -45,7 +49,6 @@ TFBscProveedores::TFBscProveedores(QWidget *parent)
     muestraActivos(true);
     muestraBoton(btEmail, true);
     muestraBoton(btDocument, true);
-    setNoDisponible(btDocument);
 }
 
 void TFBscProveedores::FormShow()
@@ -143,8 +146,9 @@ TFBscOtros::TFBscOtros(QWidget *parent)
     muestraBuscar(true);
     muestraBoton(btEmail, true);
     muestraBoton(btOutLook, true);
+    setDisponible(btOutLook);
+    connect(btOutLook, &QToolButton::clicked, this, [this] { btOutLookClick(); });
     muestraBoton(btDocument, true);
-    setNoDisponible(btDocument);
     btOportunidad = conmutador(QStringLiteral("5212"), QStringLiteral("267"), pnlBuscar);
     btOportunidad->setObjectName(QStringLiteral("btOportunidad"));
     btContacto = conmutador(QStringLiteral("248"), QStringLiteral("248"), pnlBuscar);
@@ -184,7 +188,6 @@ TFBscGastos::TFBscGastos(QWidget *parent)
     muestraBoton(btFicha, true);
     btFicha->setToolTip(QStringLiteral("297"));
     muestraBoton(btDocument, true);
-    setNoDisponible(btDocument);
 }
 
 void TFBscGastos::FormShow()
@@ -218,4 +221,51 @@ bool TFBscGastos::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, const
     if (pagado.isNull() || pagado.toInt() != 0) return false;
     pintaImagen(p, opt, QStringLiteral("imgPendiente"));
     return true;
+}
+
+// ---------------------------------------------------------------- documents
+
+namespace {
+// The list's current row, when there is one.
+Dataset *filaActual(Dataset *l)
+{
+    return l && l->isOpen() && !l->isEmpty() ? l : nullptr;
+}
+} // namespace
+
+void TFBscProveedores::btDocumentClick()
+{
+    if (Dataset *l = filaActual(ZBusca()))
+        abreDocumentosFicha(this, l->field(QStringLiteral("ID")).asInteger(),
+                            l->field(QStringLiteral("NOMBRE")).asString());
+}
+
+void TFBscOtros::btDocumentClick()
+{
+    // The supplier's and the contact's own documents (ID_FICHA): listed by their source ID 0
+    // they would show every record's own documents.
+    if (Dataset *l = filaActual(ZBusca()))
+        abreDocumentosFicha(this, l->field(QStringLiteral("ID")).asInteger(),
+                            l->field(QStringLiteral("NOMBRE")).asString());
+}
+
+void TFBscGastos::btDocumentClick()
+{
+    if (Dataset *l = filaActual(ZBusca()))
+        abreDocumentosOrigen(this, 5, l->field(QStringLiteral("ID")).asInteger(),
+                             l->field(QStringLiteral("ORIGEN")).asInteger());
+}
+
+void TFBscOtros::btOutLookClick()
+{
+    // The address book comes as vCard files exported by the desktop's address book.
+    const QStringList archivos = QFileDialog::getOpenFileNames(
+        this, buscaTraduccion(587), QString(), QStringLiteral("vCard (*.vcf *.vcard);;* (*)"));
+    if (archivos.isEmpty()) return;
+    ResultadoImportacion r;
+    if (!syncOutlook(archivos, &r)) return;
+    QString texto = buscaTraduccion(6623).arg(r.nuevos).arg(r.actualizados).arg(r.omitidos);
+    if (!r.avisos.isEmpty()) texto += QStringLiteral("\n\n") + r.avisos.mid(0, 20).join(QLatin1Char('\n'));
+    Aviso(texto);
+    refrescaLista();
 }

@@ -12,6 +12,7 @@ class TFBscProveedores : public TFBusqueda
 public:
     explicit TFBscProveedores(QWidget *parent = nullptr);
     void FormShow() override;
+    void btDocumentClick() override;
 };
 
 class TFBscProductos : public TFBusqueda
@@ -37,6 +38,9 @@ class TFBscOtros : public TFBusqueda
 public:
     explicit TFBscOtros(QWidget *parent = nullptr);
     void FormShow() override;
+    void btDocumentClick() override;
+    /// Imports vCard files into the other contacts (syncOutlook) and refreshes the list.
+    void btOutLookClick();
     /// Condition from the two toggles, then reload.
     void hazSQL();
 
@@ -50,6 +54,7 @@ class TFBscGastos : public TFBusqueda
 public:
     explicit TFBscGastos(QWidget *parent = nullptr);
     void FormShow() override;
+    void btDocumentClick() override;
     void btFichaClick() override;
     void ActiveSourceDataChange() override;
 

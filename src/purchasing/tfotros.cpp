@@ -7,6 +7,7 @@
 #include "data/traduccion.h"
 #include "lib01_compras.h"
 #include "mail/lib01_mail.h"
+#include "mail/tfbuscar_docs.h"
 #include "mail/tfeditmail.h"
 #include "patients/lib01_clientes.h"
 #include "patients/ui/controlesficha.h"
@@ -287,6 +288,13 @@ void TFOtros::creaPie()
         return b;
     };
     btDoc = mk("btDoc", "544", TFPrincipal::imagen(QStringLiteral("imgDoc")));
+    btDoc->setEnabled(true);
+    connect(btDoc, &QToolButton::clicked, this, [this] {
+        // The contact must be stored: its documents hang from its ID.
+        if (m_otros->state() == DsState::Insert || !m_otros->isOpen() || m_otros->isEmpty()) return;
+        abreDocumentosFicha(this, m_otros->field(QStringLiteral("ID")).asInteger(),
+                            m_otros->field(QStringLiteral("NOMBRE")).asString());
+    });
     btCombinar = mk("btCombinar", "111", QIcon::fromTheme(QStringLiteral("mail-message-new")));
     btSeguimiento = mk("btSeguimiento", "268", QIcon::fromTheme(QStringLiteral("x-office-calendar")));
     btCorreoEscritorio =
@@ -351,6 +359,7 @@ void TFOtros::muestraVinculos()
     btCliente->setVisible(!nuevo);
     btProveedor->setVisible(!nuevo);
     gbVinculos->setVisible(!nuevo);
+    btDoc->setEnabled(!nuevo);
     if (nuevo) return;
     auto rotula = [this](QPushButton *b, const QString &campo, int titulo, int pasar, const QString &clase,
                          QString (*codigo)(int)) {

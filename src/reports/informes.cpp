@@ -7,6 +7,7 @@
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "mail/almacen_docs.h"
 #include "mail/lib01_docs.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryFile>
 
 using namespace informe;
 
@@ -408,34 +410,43 @@ int TInformes::generaPDF(int id, const QString &tipo)
     const int pdf = cab.rows[0][0].toInt();
     const int origen = cab.rows[0][1].toInt();
     const QString numdocu = cab.rows[0][2].toString();
-    Dataset *z = m_datos->ZDoc;
-    if (pdf <= 0 || !buscaDoc(pdf)) {
-        nuevoDoc();
-        z->field(QStringLiteral("ORIGEN")).setValue(id);
-        z->field(QStringLiteral("TIPO")).setValue(quote ? 1 : 4);
-        z->field(QStringLiteral("DESCRIPCION"))
-            .setValue(buscaTraduccion(quote ? 78 : 44) + QStringLiteral(": ") + numdocu);
-        z->field(QStringLiteral("ID_FICHA")).setValue(origen);
-        if (!z->post()) return -1;
-    }
-    const int docId = z->field(QStringLiteral("ID")).asInteger();
-    QDate fecha = z->field(QStringLiteral("FECHA")).asDate();
-    if (!fecha.isValid()) fecha = QDate::currentDate();
-    const QString carpeta = m_carpeta + QStringLiteral("Data/Doc/") + QString::number(fecha.year());
-    if (!QDir().mkpath(carpeta)) return -1;
-    const QString nombre = QString::number(docId) + QStringLiteral(".PDF");
-    if (z->field(QStringLiteral("NOMBRE")).asString() != nombre ||
-        z->field(QStringLiteral("EXT")).asString() != QLatin1String(".PDF")) {
-        z->edit();
-        z->field(QStringLiteral("NOMBRE")).setValue(nombre);
-        z->field(QStringLiteral("EXT")).setValue(QStringLiteral(".PDF"));
-        if (!z->post()) return -1;
-    }
+    // Rendered first and filed after, through the document store: a render or disk failure
+    // leaves neither a row without its file nor a file without its row.
+    QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/quelmar-pdf-XXXXXX.pdf"));
+    if (!tmp.open()) return -1;
+    tmp.close();
     QString error;
-    if (!doc->exportaPdf(carpeta + QLatin1Char('/') + nombre, &error)) {
+    if (!doc->exportaPdf(tmp.fileName(), &error)) {
         MostrarError(buscaTraduccion(6000), error);
         return -1;
     }
+    QFile f(tmp.fileName());
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll();
+    f.close();
+    Database &db = m_datos->db();
+    int docId = -1;
+    if (pdf > 0 && buscaDoc(pdf)) {
+        // The same document gives the same store row: its file is replaced.
+        if (!ponDatosDoc(db, m_carpeta, pdf, bytes, QStringLiteral("documento.PDF"), &error)) {
+            MostrarError(buscaTraduccion(6604), error);
+            return -1;
+        }
+        docId = pdf;
+    } else {
+        DatosDocumento d;
+        d.idFicha = origen;
+        d.tipo = quote ? 1 : 4;
+        d.origen = id;
+        d.fecha = QDate::currentDate();
+        d.descripcion = buscaTraduccion(quote ? 78 : 44) + QStringLiteral(": ") + numdocu;
+        docId = archivaDatos(db, m_carpeta, bytes, QStringLiteral("documento.PDF"), d, &error);
+        if (docId < 0) {
+            MostrarError(buscaTraduccion(6604), error);
+            return -1;
+        }
+    }
+    buscaDoc(docId);
     return docId;
 }
 

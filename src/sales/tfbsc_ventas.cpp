@@ -7,6 +7,8 @@
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
 #include "grids/ui/pintacelda.h"
+#include "mail/lib01_docs.h"
+#include "mail/tfbuscar_docs.h"
 #include "patients/lib01_clientes.h"
 #include "sales/facturacion.h"
 #include "sales/lib01_ventas.h"
@@ -43,12 +45,11 @@ TFBscVentas::TFBscVentas(const DefBusqueda &def, const QString &tipoDoc, QWidget
     muestraFiltro(true);
     muestraBoton(btEmail, true);
     muestraBoton(btToPdf, true);
+    setDisponible(btToPdf);
     muestraBoton(btFicha, true);
     btFicha->setToolTip(QStringLiteral("42"));
     muestraBoton(btDup, true);
-    // The documents window arrives with the document store.
     muestraBoton(btDocument, true);
-    setNoDisponible(btDocument);
 }
 
 void TFBscVentas::FormShow()
@@ -178,4 +179,29 @@ bool TFBscFacturasV::pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, co
         return true;
     }
     return false;
+}
+
+void TFBscVentas::btDocumentClick()
+{
+    Dataset *l = ZBusca();
+    if (!l || !l->isOpen() || l->isEmpty()) return;
+    abreDocumentosOrigen(this, m_tipo == QLatin1String("PV") ? 1 : 4,
+                         l->field(QStringLiteral("ID")).asInteger(),
+                         l->field(QStringLiteral("ORIGEN")).asInteger());
+}
+
+void TFBscVentas::btToPdfClick()
+{
+    const int marcadas = modelo()->selectedCount();
+    if (marcadas == 0) {
+        mensaje(buscaTraduccion(545));
+        return;
+    }
+    if (marcadas >= 1000) {
+        mensaje(buscaTraduccion(302));
+        return;
+    }
+    if (!Confirm(buscaTraduccion(546))) return;
+    generaDoc(listaMarcados(), m_tipo);
+    refrescaLista();
 }

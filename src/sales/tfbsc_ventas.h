@@ -12,6 +12,8 @@ class TFBscVentas : public TFBusqueda
 public:
     TFBscVentas(const DefBusqueda &def, const QString &tipoDoc, QWidget *parent);
     void FormShow() override;
+    void btToPdfClick() override;
+    void btDocumentClick() override;
     void btFichaClick() override;
     void ActiveSourceDataChange() override;
 

@@ -8,7 +8,9 @@
 #include "grids/libengine_grids.h"
 #include "grids/tfbuscar.h"
 #include "grids/ui/metagrid.h"
+#include "mail/lib01_docs.h"
 #include "mail/lib01_mail.h"
+#include "mail/tfbuscar_docs.h"
 #include "mail/tfeditmail.h"
 #include "patients/lib01_clientes.h"
 #include "patients/ui/controlesficha.h"
@@ -235,9 +237,12 @@ void TFDocumentoVenta::creaCabecera()
     btPrint = mk("btPrint", "109", "document-print");
     for (QPushButton *b : {btPdf, btDoc, btEnvEMail, btPrint})
         barra->addWidget(b);
-    // Printing and mail go through the report module; PDF and documents wait for the document store.
+    // Printing, the PDF, the documents and mail go through the report, document and mail modules.
     btPrint->setEnabled(true);
+    btDoc->setEnabled(true);
     connect(btPrint, &QPushButton::clicked, this, [this] { protegido([this] { btPrintClick(); }); });
+    connect(btPdf, &QPushButton::clicked, this, [this] { protegido([this] { btPdfClick(); }); });
+    connect(btDoc, &QPushButton::clicked, this, [this] { protegido([this] { btDocClick(); }); });
     connect(btEnvEMail, &QPushButton::clicked, this, [this] { protegido([this] { btEnvEMailClick(); }); });
     barra->addStretch();
     m_barraSuperior->addLayout(barra);
@@ -484,6 +489,8 @@ void TFDocumentoVenta::actualizaEstado()
     DBNumDocu->setVisible(!nuevo);
     for (QPushButton *b : {btPdf, btDoc, btEnvEMail, btPrint})
         b->setVisible(!nuevo);
+    // One PDF per document: once made, it is in the document list.
+    btPdf->setEnabled(!nuevo && !m_cab->isEmpty() && m_cab->field(QStringLiteral("PDF")).asInteger() <= 0);
     const bool bloq = !m_cab->isEmpty() && bloqueado();
     const bool editando = m_lin->isOpen() && m_lin->isEditing();
     const bool lineas = m_lin->isOpen() && !m_lin->isEmpty();
@@ -839,6 +846,39 @@ void TFDocumentoVenta::btEnvEMailClick()
     }
     enviaDocumentoVenta(m_cab->field(QStringLiteral("ID")).asInteger(),
                         m_factura ? QStringLiteral("FV") : QStringLiteral("PV"));
+}
+
+bool TFDocumentoVenta::guardaAntes()
+{
+    cierraEditor();
+    if (!actualizaRegistro()) return false;
+    if (m_cab->isEditing() || m_lin->isEditing() || m_cab->hasPendingChanges() ||
+        m_lin->hasPendingChanges()) {
+        const bool guardado = grabaDocumento(*m_cab, *m_lin);
+        if (!guardado && !m_cab->isEditing() && !m_cab->isEmpty()) m_cab->edit();
+        refresca();
+        if (!guardado) return false;
+    }
+    return !m_cab->isEmpty();
+}
+
+void TFDocumentoVenta::btPdfClick()
+{
+    // The PDF shows what is stored: pending changes are saved first.
+    if (!guardaAntes()) return;
+    const int id = m_cab->field(QStringLiteral("ID")).asInteger();
+    generaDoc(QString::number(id), m_factura ? QStringLiteral("FV") : QStringLiteral("PV"));
+    const QVariant pdf = Datos()->db().scalar(QStringLiteral("SELECT PDF FROM VENTAS WHERE ID = ?"), {id});
+    if (pdf.isValid() && !pdf.isNull()) m_cab->setStoredValue(QStringLiteral("PDF"), pdf);
+    refresca();
+}
+
+void TFDocumentoVenta::btDocClick()
+{
+    if (!guardaAntes()) return;
+    abreDocumentosOrigen(this, m_factura ? 4 : 1, m_cab->field(QStringLiteral("ID")).asInteger(),
+                         m_cab->field(QStringLiteral("ORIGEN")).asInteger(),
+                         m_cab->field(QStringLiteral("PDF")).asInteger());
 }
 
 void TFDocumentoVenta::btNoClick()

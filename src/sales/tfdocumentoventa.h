@@ -81,6 +81,8 @@ protected:
     void btOkClick() override;
     void btNoClick() override;
     void btPrintClick();
+    void btPdfClick();
+    void btDocClick();
     void btEnvEMailClick();
     bool formCloseQuery() override;
     void formShow() override;
@@ -104,6 +106,8 @@ protected:
     Dataset *m_lin;
 
 private:
+    /// Saves what the window holds before a PDF or the documents list; false when not stored.
+    bool guardaAntes();
     friend class DelegadoLinea;
     void creaCabecera();
     void creaLineas();

@@ -11,6 +11,7 @@
 #include "idioma.h"
 #include "informe_error.h"
 #include "instancia.h"
+#include "mail/lib01_docs.h"
 #include "mail/lib01_mail.h"
 #include "mensajesqt.h"
 #include "registro.h"
@@ -165,6 +166,7 @@ int ejecuta(QApplication &app, const QElapsedTimer &reloj)
     // The report module lives until the main window closes; its windows are hooked in before
     // any list window is built.
     TInformes informes(&datos, carpetaPrograma);
+    ponCarpetaPrograma(carpetaPrograma);
     instalaVentanasInformes(&informes);
 
     // 9. The main window.

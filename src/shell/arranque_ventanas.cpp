@@ -9,6 +9,7 @@
 #include "grids/tfbsccampos.h"
 #include "grids/tfedicionglobal.h"
 #include "mail/ui/ventanas_correo.h"
+#include "mail/ui/ventanas_docs.h"
 #include "patients/ui/ventanas_clientes.h"
 #include "purchasing/ui/ventanas_compras.h"
 #include "sales/ui/ventanas_ventas.h"
@@ -22,6 +23,7 @@ void registraVentanas()
     registraVentanasVentas();
     registraVentanasAgenda();
     registraVentanasTesoreria();
+    registraVentanasDocs();
     registraVentanasCorreo();
     // The grid family's own window: the fields chooser of a grid's metadata.
     registraFicha<TFBscCampos>("TFBscCampos");

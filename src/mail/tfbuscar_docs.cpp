@@ -1,0 +1,119 @@
+#include "tfbuscar_docs.h"
+
+#include "data/dataset.h"
+#include "data/tdatos.h"
+#include "grids/datasetmodel.h"
+#include "grids/ui/metagrid.h"
+#include "mail/lib01_docs.h"
+
+#include <QAction>
+#include <QToolBar>
+
+TFBuscarDocFic::TFBuscarDocFic(QWidget *parent) : TFBuscarDocFic(QStringLiteral("FBuscarDocFic"), parent) {}
+
+TFBuscarDocFic::TFBuscarDocFic(const QString &nombre, QWidget *parent) : TFBuscar(nombre, parent)
+{
+    setWindowTitle(QStringLiteral("544"));
+    btVer = ToolBar->addAction(QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("333"));
+    btVer->setObjectName(QStringLiteral("btVer"));
+    btVer->setToolTip(QStringLiteral("333"));
+    connect(btVer, &QAction::triggered, this, &TFBuscarDocFic::btVerClick);
+    // The view button follows the rows however the list changes (reload, one row re-read).
+    QAbstractItemModel *m = smDBGridUI->model();
+    for (auto senal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m, senal, this, &TFBuscarDocFic::actualizaVer);
+    connect(m, &QAbstractItemModel::modelReset, this, &TFBuscarDocFic::actualizaVer);
+    connect(m, &QAbstractItemModel::layoutChanged, this, &TFBuscarDocFic::actualizaVer);
+}
+
+TFBuscarDocFic *TFBuscarDocFic::instancia(QWidget *parent)
+{
+    static QPointer<TFBuscarDocFic> p;
+    return instanciaDe(p, parent);
+}
+
+void TFBuscarDocFic::preparaFicha(int idFicha, int tipo, int origen, const QString &nombre)
+{
+    m_nombre = nombre;
+    m_idFicha = idFicha;
+    m_tipo = tipo;
+    m_origen = origen;
+    setCondicion(QStringLiteral(" ID_FICHA = ") + QString::number(idFicha));
+}
+
+void TFBuscarDocFic::FormShow()
+{
+    TFBuscar::FormShow();
+    if (!m_nombre.isEmpty()) setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_nombre);
+    actualizaVer();
+}
+
+void TFBuscarDocFic::actualizaVer()
+{
+    btVer->setEnabled(lista() && lista()->isOpen() && !lista()->isEmpty());
+}
+
+void TFBuscarDocFic::nuevaFicha()
+{
+    nuevoDoc();
+    Dataset *z = Datos()->ZDoc;
+    z->field(QStringLiteral("ID_FICHA")).setValue(m_idFicha);
+    z->field(QStringLiteral("TIPO")).setValue(m_tipo);
+    z->field(QStringLiteral("ORIGEN")).setValue(m_origen);
+}
+
+bool TFBuscarDocFic::buscaFicha()
+{
+    return buscaDoc(lista()->field(QStringLiteral("ID")).asInteger());
+}
+
+Dataset *TFBuscarDocFic::datasetFicha() const
+{
+    return Datos()->ZDoc;
+}
+
+void TFBuscarDocFic::btVerClick()
+{
+    Dataset *l = lista();
+    if (!l || !l->isOpen() || l->isEmpty()) return;
+    const QDate fecha = l->field(QStringLiteral("FECHA")).asDate();
+    abreDoc(QString::number(fecha.isValid() ? fecha.year() : QDate::currentDate().year()),
+            l->field(QStringLiteral("NOMBRE")).asString());
+}
+
+TFBuscarDoc::TFBuscarDoc(QWidget *parent) : TFBuscarDocFic(QStringLiteral("FBuscarDoc"), parent) {}
+
+TFBuscarDoc *TFBuscarDoc::instancia(QWidget *parent)
+{
+    static QPointer<TFBuscarDoc> p;
+    return instanciaDe(p, parent);
+}
+
+void TFBuscarDoc::preparaOrigen(int tipo, int origen, int idFicha)
+{
+    m_nombre.clear();
+    m_idFicha = idFicha;
+    m_tipo = tipo;
+    m_origen = origen;
+    // Quotes, invoices, expenses and remittances draw their IDs from different counters: the
+    // kind tells whose documents these are.
+    setCondicion(QStringLiteral(" ORIGEN = ") + QString::number(origen) + QStringLiteral(" AND TIPO = ") +
+                 QString::number(tipo));
+}
+
+void abreDocumentosFicha(QWidget *parent, int idFicha, const QString &nombre)
+{
+    if (idFicha <= 0) return;
+    TFBuscarDocFic *p = TFBuscarDocFic::instancia(parent);
+    p->preparaFicha(idFicha, 0, 0, nombre);
+    p->exec();
+}
+
+void abreDocumentosOrigen(QWidget *parent, int tipo, int origen, int idFicha, int idDoc)
+{
+    if (origen <= 0) return;
+    TFBuscarDoc *p = TFBuscarDoc::instancia(parent);
+    p->preparaOrigen(tipo, origen, idFicha);
+    if (idDoc > 0) p->setClaveInicial(idDoc);
+    p->exec();
+}
