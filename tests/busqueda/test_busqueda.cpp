@@ -662,8 +662,8 @@ private slots:
         QCOMPARE(w->ZBusca()->recordCount(), 1);
         for (QToolButton *b : {w->btCheck, w->btExcel, w->btDup, w->btSum})
             QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(!w->btFicha->isEnabled());    // no supplier window registered
-        QVERIFY(!w->btDocument->isEnabled()); // documents come later
+        QVERIFY(!w->btFicha->isEnabled());   // no supplier window registered
+        QVERIFY(w->btDocument->isEnabled()); // the row's documents
         QVERIFY(w->alDel->isEnabled());
 
         // The related record is the expense's supplier, shown in edit.

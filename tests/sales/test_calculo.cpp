@@ -315,6 +315,10 @@ void TstCalculo::lineasSinPrecioNiUnidades()
 void TstCalculo::ordenTrasBorrarLinea()
 {
     Clinica c;
+    // The line order of a stored document after a delete is checked here; with invoice records
+    // kept, an issued invoice's lines could not change at all.
+    c.datos.db().exec(QStringLiteral("UPDATE EMPRESA SET VF_MODO = 0"));
+    c.datos.ZEmp->refresh();
     nuevaFac();
     Dataset *cab = c.datos.ZCab, *lin = c.datos.ZLin;
     for (const char *p : {"1", "2", "3", "4"})

@@ -354,10 +354,13 @@ private slots:
         const QHash<QString, QString> en = leeTabla(tabla(QStringLiteral("en")));
         QVERIFY2(es.size() > 500 && es.size() == en.size(),
                  qPrintable(QStringLiteral("%1 %2").arg(es.size()).arg(en.size())));
+        QSet<QString> ingles;
+        for (const QString &t : en)
+            ingles.insert(limpio(t));
         for (auto it = es.cbegin(); it != es.cend(); ++it) {
             const QString t = limpio(it.value());
-            // One-letter captions and texts that read the same in both are no evidence.
-            if (t.size() < 3 || t == limpio(en.value(it.key()))) continue;
+            // One-letter captions and words that are English too ("General") are no evidence.
+            if (t.size() < 3 || ingles.contains(t)) continue;
             m_espanol.insert(t);
         }
         qputenv("QUELMAR_NO_OPEN", "1");
