@@ -1,7 +1,8 @@
 // Reports on a large database, each figure beside the raw client fetch of the rows it prints
 // (the floor, measured in the same run): the PDF of one invoice; the invoice report over 1 000
-// invoices; the patient list over every patient, as the first page of the preview (selection,
-// layout of all pages, first page painted) and as a whole PDF.
+// invoices; the patient list over every patient, as the first page of the preview (the first
+// rows selected, laid out to the first page and painted, as the preview shows it before the rest)
+// and as a whole PDF.
 //
 // usage: bench_informes <database.fdb | host:file> [--reports DIR]
 //        (create one with quelmar-admin create-db X --scale 100000; templates from the
@@ -15,6 +16,8 @@
 #include "reports/informes.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -112,20 +115,55 @@ int main(int argc, char **argv)
     for (int i = 0; i < 2; ++i) {
         QElapsedTimer t;
         t.start();
-        inf.selecciona(100, QString(), sqlPac);
-        auto doc = prepara(inf, QStringLiteral("lc1"));
+        // As the preview does: the first page over the first rows, the rest afterwards.
+        inf.selecciona(100, QString(), sqlPac, false);
+        auto doc = inf.anticipo(QStringLiteral("lc1"));
+        if (!doc) doc = prepara(inf, QStringLiteral("lc1"));
         doc->imagen(0, 1100);
         primera = std::min(primera, ms(t));
         t.restart();
         inf.selecciona(100, QString(), sqlPac);
+        const double tSel = ms(t);
         doc = prepara(inf, QStringLiteral("lc1"));
+        const double tPrep = ms(t) - tSel;
         doc->exportaPdf(pdf);
         entera = std::min(entera, ms(t));
+        std::printf("  patients_pdf parts: select %.0f ms, layout %.0f ms, pdf %.0f ms\n", tSel, tPrep,
+                    ms(t) - tSel - tPrep);
         paginas = doc->paginas();
     }
     std::printf("patients_first_page_ms %.0f (floor fetch %.0f ms, %d rows; goal <= 1000)\n", primera, suelo,
                 filas);
     std::printf("patients_pdf_ms %.0f (%d pages; floor fetch %.0f ms; ratio %.2f, goal <= 3)\n", entera,
                 paginas, suelo, entera / suelo);
+
+    // What Qt's PDF writer alone costs for the same texts: each page's texts drawn one per line
+    // at fixed places with the default font, no layout, no report.
+    {
+        inf.selecciona(100, QString(), sqlPac);
+        auto doc = prepara(inf, QStringLiteral("lc1"));
+        QVector<QStringList> textos;
+        for (int i = 0; i < doc->paginas(); ++i)
+            textos.append(doc->textos(i));
+        QElapsedTimer t;
+        t.start();
+        QPdfWriter w(pdf);
+        w.setResolution(600);
+        w.setPageSize(QPageSize(QPageSize::A4));
+        QPainter p(&w);
+        p.scale(600 / 72.0, 600 / 72.0);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+        for (int i = 0; i < textos.size(); ++i) {
+            if (i > 0) w.newPage();
+            int k = 0;
+            for (const QString &s : textos[i]) {
+                p.drawText(QPointF(30 + (k % 6) * 90, 40 + (k / 6) * 11), s);
+                ++k;
+            }
+        }
+        p.end();
+        std::printf("  bare_qpdfwriter_same_texts_ms %.0f (%d pages: the PDF writer's own share)\n", ms(t),
+                    int(textos.size()));
+    }
     return 0;
 }

@@ -251,7 +251,8 @@ void Dataset::open()
     if (beforeOpen) beforeOpen(*this);
     // The fetch runs in a read-only transaction of its own; inside a transaction of the
     // program (a routine reading what it is writing) through that one, by the same road.
-    FetchResult fr = fetchPacked(*m_db, m_sql, m_params);
+    FetchResult fr = fetchPacked(*m_db, m_sql, m_params, m_fetchLimit);
+    m_truncated = fr.truncated;
     std::vector<FetchedColumn> cols = std::move(fr.columns);
     std::vector<PackedRow> packed = std::move(fr.rows);
     std::vector<QVector<QVariant>> loose;

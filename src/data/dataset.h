@@ -128,8 +128,15 @@ public:
     QString orderBy() const { return m_orderBy; }
 
     // --- open and close ---
-    /// Fetches every row. Throws DbError (the dataset stays closed).
+    /// Fetches every row (or the first `fetchLimit` rows when a limit is set). Throws DbError
+    /// (the dataset stays closed).
     void open();
+    /// At most this many rows are fetched by the next opens (0: all). For a quick first look at a
+    /// large selection; such a dataset holds a part of its rows and is not for storing.
+    void setFetchLimit(int rows) { m_fetchLimit = rows; }
+    int fetchLimit() const { return m_fetchLimit; }
+    /// The last open stopped at the fetch limit with rows left.
+    bool isTruncated() const { return m_truncated; }
     void close();
     bool isOpen() const { return m_state != DsState::Inactive; }
     /// Reopens and returns to the record with the same key when it is still there.
@@ -322,6 +329,8 @@ private:
     bool m_cached = false;
     QString m_metadataName;
     QString m_orderBy;
+    int m_fetchLimit = 0;
+    bool m_truncated = false;
     QStringList m_sortFields; ///< the order the rows are held in (empty: as fetched)
     bool m_sortAscending = true;
     struct KeyIndex;

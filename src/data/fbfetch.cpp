@@ -610,7 +610,7 @@ int filasAfectadas(isc_stmt_handle *stmt)
 }
 
 FetchResult ejecuta(isc_db_handle *dbh, isc_tr_handle *tr, const QString &sqlText, const QByteArray &sql,
-                    const QVariantList &params, bool soloLectura)
+                    const QVariantList &params, bool soloLectura, int maxFilas = 0)
 {
     ISC_STATUS_ARRAY st;
     isc_stmt_handle stmt = 0;
@@ -686,6 +686,11 @@ FetchResult ejecuta(isc_db_handle *dbh, isc_tr_handle *tr, const QString &sqlTex
         if (failed(st)) raise(st, sqlText);
         ISC_STATUS rc;
         while ((rc = isc_dsql_fetch(st, &stmt, SQL_DIALECT_V6, out.da)) == 0) {
+            if (maxFilas > 0 && int(res.rows.size()) == maxFilas) {
+                // One row past the limit only tells that there are more; the cursor is dropped.
+                res.truncated = true;
+                return res;
+            }
             empaqueta(out.da, b, blob, cx);
             res.rows.push_back(b.finish());
         }
@@ -777,7 +782,7 @@ FetchResult runStatement(Database &db, FbHandle *tr, const QString &sql, const Q
     }
 }
 
-FetchResult fetchPacked(Database &db, const QString &sqlText, const QVariantMap &params)
+FetchResult fetchPacked(Database &db, const QString &sqlText, const QVariantMap &params, int maxRows)
 {
     anotaMonitorSql(db, sqlText);
     QStringList names;
@@ -804,7 +809,7 @@ FetchResult fetchPacked(Database &db, const QString &sqlText, const QVariantMap 
     // is writing; otherwise a read-only read-committed transaction of its own.
     if (FbHandle *open = db.nativeTransaction()) {
         try {
-            return ejecuta(db.nativeAttachment(), open, sqlText, text.toUtf8(), values, true);
+            return ejecuta(db.nativeAttachment(), open, sqlText, text.toUtf8(), values, true, maxRows);
         } catch (const DbError &e) {
             if (e.kind() == DbErrorKind::ConnectionLost) db.marcaPerdida();
             throw;
@@ -822,7 +827,7 @@ FetchResult fetchPacked(Database &db, const QString &sqlText, const QVariantMap 
     }
     FetchResult res;
     try {
-        res = ejecuta(db.nativeAttachment(), &tr, sqlText, text.toUtf8(), values, true);
+        res = ejecuta(db.nativeAttachment(), &tr, sqlText, text.toUtf8(), values, true, maxRows);
     } catch (const DbError &e) {
         ISC_STATUS_ARRAY s2;
         isc_rollback_transaction(s2, &tr);

@@ -56,7 +56,8 @@ struct FetchResult
 {
     std::vector<FetchedColumn> columns;
     std::vector<PackedRow> rows;
-    int affected = -1; ///< rows inserted, updated or deleted by a data statement
+    int affected = -1;      ///< rows inserted, updated or deleted by a data statement
+    bool truncated = false; ///< a row limit stopped the fetch before the last row
 };
 
 /// The engine's messages of a client-library status vector, one per line.
@@ -77,5 +78,6 @@ FetchResult runStatement(Database &db, FbHandle *tr, const QString &sql, const Q
 
 /// Runs a SELECT with named (:NAME) parameters and fetches every row: inside the connection's
 /// open transaction when there is one, otherwise in a read-committed, read-only transaction of
-/// its own. Throws DbError with the statement.
-FetchResult fetchPacked(Database &db, const QString &sql, const QVariantMap &params);
+/// its own. Throws DbError with the statement. maxRows > 0 stops after that many rows (the
+/// result says whether more were left).
+FetchResult fetchPacked(Database &db, const QString &sql, const QVariantMap &params, int maxRows = 0);

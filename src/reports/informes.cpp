@@ -227,13 +227,63 @@ Dataset *TInformes::datosGrupo(int grupo, const QString &vista) const
     }
 }
 
-void TInformes::selecciona(int grupo, const QString &vista, const QString &sql)
+void TInformes::selecciona(int grupo, const QString &vista, const QString &sql, bool abrir)
 {
+    m_seleccion = nullptr;
     Dataset *ds = datosGrupo(grupo, vista);
     if (!ds) return;
     ds->close();
+    ds->setFetchLimit(0);
     ds->setSql(sql);
+    if (abrir)
+        ds->open();
+    else
+        m_seleccion = ds;
+}
+
+void TInformes::completaSeleccion()
+{
+    Dataset *ds = std::exchange(m_seleccion, nullptr);
+    if (!ds) return;
+    ds->setFetchLimit(0);
+    if (ds->isOpen() && !ds->isTruncated()) return;
+    ds->close();
     ds->open();
+}
+
+std::shared_ptr<Documento> TInformes::anticipo(const QString &plantilla)
+{
+    Dataset *ds = m_seleccion;
+    if (!ds) return nullptr;
+    // A sort made in memory needs every row before the first.
+    if (!ds->orderBy().isEmpty()) {
+        completaSeleccion();
+        return nullptr;
+    }
+    ds->close();
+    ds->setFetchLimit(kFilasAnticipo);
+    try {
+        ds->open();
+    } catch (...) {
+        ds->setFetchLimit(0);
+        m_seleccion = nullptr;
+        throw;
+    }
+    ds->setFetchLimit(0);
+    if (!ds->isTruncated()) {
+        // Short: this is the whole selection.
+        m_seleccion = nullptr;
+        return nullptr;
+    }
+    const QString archivo = archivoPlantilla(plantilla);
+    Plantilla p;
+    ErrorPlantilla e;
+    std::shared_ptr<Documento> doc;
+    if (cargaPlantilla(archivo, p, e)) doc = preparaPlantilla(p, archivo, e, 1);
+    // Only a first page the first rows filled is the report's own first page.
+    if (doc && doc->parcial()) return doc;
+    completaSeleccion();
+    return nullptr;
 }
 
 std::shared_ptr<Documento> TInformes::prepara(const QString &plantilla, ErrorPlantilla &error)
@@ -245,7 +295,7 @@ std::shared_ptr<Documento> TInformes::prepara(const QString &plantilla, ErrorPla
 }
 
 std::shared_ptr<Documento> TInformes::preparaPlantilla(const Plantilla &p, const QString &archivo,
-                                                       ErrorPlantilla &error)
+                                                       ErrorPlantilla &error, int limitePaginas)
 {
     if (m_datos->ZEmp->isOpen())
         m_datos->ZEmp->refresh();
@@ -264,6 +314,7 @@ std::shared_ptr<Documento> TInformes::preparaPlantilla(const Plantilla &p, const
     const QString fm = m_datos->formatoMoneda();
     if (fm.contains(QLatin1Char('.'))) dec = int(fm.size() - fm.indexOf(QLatin1Char('.')) - 1);
     motor.ponDecimalesMoneda(dec);
+    motor.ponLimitePaginas(limitePaginas);
     m_pie = false;
     m_totales.clear();
     m_fuenteMaestra.clear();
@@ -280,6 +331,36 @@ bool TInformes::muestraPlantilla(const QString &plantilla, bool imprimir, bool a
     if (!QFileInfo::exists(archivo)) {
         if (avisaFalta) mensaje(buscaTraduccion(635) + QLatin1Char(' ') + QDir::toNativeSeparators(archivo));
         return false;
+    }
+    if (m_seleccion) {
+        if (!imprimir && muestraAnticipo) {
+            // A long report shows its first page before the rest is read and laid out.
+            Dataset *ds = m_seleccion;
+            const QString sql = ds->sql();
+            if (std::shared_ptr<Documento> primera = anticipo(plantilla)) {
+                muestraAnticipo(primera, plantilla,
+                                [this, plantilla, ds, sql]() -> std::shared_ptr<Documento> {
+                                    // The same selection again, whatever was selected meanwhile.
+                                    if (m_seleccion == ds) m_seleccion = nullptr;
+                                    ErrorPlantilla e;
+                                    std::shared_ptr<Documento> doc;
+                                    try {
+                                        ds->close();
+                                        ds->setFetchLimit(0);
+                                        ds->setSql(sql);
+                                        ds->open();
+                                        doc = prepara(plantilla, e);
+                                    } catch (const DbError &err) {
+                                        MostrarError(buscaTraduccion(32), err.message());
+                                        return nullptr;
+                                    }
+                                    if (!doc) MostrarError(buscaTraduccion(6000), e.texto());
+                                    return doc;
+                                });
+                return true;
+            }
+        }
+        completaSeleccion();
     }
     ErrorPlantilla e;
     std::shared_ptr<Documento> doc = prepara(plantilla, e);
@@ -310,7 +391,7 @@ bool TInformes::imprimeInforme(const QString &plantilla, const QString &claves, 
             MostrarError(buscaTraduccion(6000), error);
             return false;
         }
-        selecciona(grupo, vista, sql);
+        selecciona(grupo, vista, sql, false);
     }
     return muestraPlantilla(plantilla, imprimir, true);
 }
@@ -343,7 +424,7 @@ bool TInformes::imprimeAgenda(const QString &plantilla, const QString &vista, bo
                        QStringLiteral(" and ") + fechaSql(QDateTime(hasta, QTime(23, 59, 59)), true);
         sql << QStringLiteral("ORDER BY INICIO, RECURSO");
     }
-    selecciona(700, vista, sql.join(QLatin1Char('\n')));
+    selecciona(700, vista, sql.join(QLatin1Char('\n')), false);
     return muestraPlantilla(plantilla, imprimir, true);
 }
 

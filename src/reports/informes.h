@@ -68,8 +68,20 @@ public:
                              const QString &orderBy, QString *error = nullptr);
     /// Data set a group selects into.
     Dataset *datosGrupo(int grupo, const QString &vista) const;
-    /// Opens a group's query on a statement (throws DbError).
-    void selecciona(int grupo, const QString &vista, const QString &sql);
+    /// Opens a group's query on a statement (throws DbError). With abrir false the statement is
+    /// only set: anticipo() or completaSeleccion() reads it.
+    void selecciona(int grupo, const QString &vista, const QString &sql, bool abrir = true);
+    /// A first look at a long report: the selection made with selecciona(..., false) is read up
+    /// to its first rows and the template laid out to its first page (a partial document; the
+    /// count of pages prints as "…"). Null when the selection is short, when the first page
+    /// needs more rows or when the template cannot be laid out: the selection is then read whole,
+    /// ready for prepara(). After a partial document, completaSeleccion() reads the rest.
+    /// Throws DbError.
+    std::shared_ptr<informe::Documento> anticipo(const QString &plantilla);
+    /// Reads the whole selection made with selecciona(..., false) or cut by anticipo().
+    void completaSeleccion();
+    /// Rows read for a first look.
+    static constexpr int kFilasAnticipo = 400;
     /// Selects a treasury or tax report's rows; its template name, or empty for a bad kind or
     /// month list.
     QString seleccionaTesoreria(int anio, const QString &meses, int tipo);
@@ -77,7 +89,8 @@ public:
     std::shared_ptr<informe::Documento> prepara(const QString &plantilla, informe::ErrorPlantilla &error);
     /// Lays out a template held in memory (the designer's preview) over the sources as they are.
     std::shared_ptr<informe::Documento> preparaPlantilla(const informe::Plantilla &p, const QString &archivo,
-                                                         informe::ErrorPlantilla &error);
+                                                         informe::ErrorPlantilla &error,
+                                                         int limitePaginas = 0);
     /// Template of the settings for a document kind and series.
     QString plantillaDocumento(const QString &tipo, const QString &serie, bool paraPdf) const;
     /// Source name -> query, for the designer's field tree.
@@ -88,6 +101,12 @@ public:
     // --- hooks the windows install ---
     /// Shows a laid-out report: preview, or the print dialog when imprimir is set.
     std::function<void(std::shared_ptr<informe::Documento>, bool imprimir, const QString &titulo)> muestra;
+    /// Shows the first page of a long report at once and the whole one when completa() gives it
+    /// (null: it could not be prepared and the message was shown). Preview only; when no hook is
+    /// installed reports are shown whole through `muestra`.
+    std::function<void(std::shared_ptr<informe::Documento> primera, const QString &titulo,
+                       std::function<std::shared_ptr<informe::Documento>()> completa)>
+        muestraAnticipo;
     /// Opens the designer on a template file.
     std::function<void(const QString &archivo)> disena;
 
@@ -108,6 +127,7 @@ private:
     TDatos *m_datos;
     QString m_carpeta, m_carpetaInformes;
     informe::Fuente *m_merge = nullptr;
+    Dataset *m_seleccion = nullptr; ///< selected and not read yet (or read in part)
     QList<QPair<QString, Dataset *>> m_fuentes;
     std::vector<std::unique_ptr<informe::FuenteDataset>> m_adaptadores;
     // Per report: footer reached, prepared totals, limits and title.

@@ -231,6 +231,7 @@ struct Acumulador
 struct Motor::Impl
 {
     Plantilla pl;
+    int limitePaginas = 0;
     QString archivo, dir;
     QStringList nombresFuentes;
     QVector<Fuente *> fuentes;
@@ -430,6 +431,11 @@ Motor::Motor(const Plantilla &p, const QString &archivo) : d(new Impl)
 
 Motor::~Motor() = default;
 
+void Motor::ponLimitePaginas(int paginas)
+{
+    d->limitePaginas = std::max(0, paginas);
+}
+
 void Motor::ponFuente(const QString &nombre, Fuente *f)
 {
     const int i = d->indiceFuente(nombre);
@@ -588,6 +594,13 @@ public:
     }
 
     void ejecuta();
+    /// Page numbers per segment; the count of pages stays unknown (0) when incomplete.
+    void numera(bool completo);
+    void truncaSegmentos(int paginas) { segmentoPagina.resize(paginas); }
+    /// Thrown to end the layout at the page limit.
+    struct Anticipo
+    {
+    };
 
 private:
     Motor::Impl &m;
@@ -884,6 +897,9 @@ private:
     void abrePagina()
     {
         cierraPagina();
+        // With a page limit the layout stops one page past it: a group kept together can still
+        // move from the last page to the next, never further back.
+        if (m.limitePaginas > 0 && doc.m_paginas.size() > m.limitePaginas) throw Anticipo{};
         if (nuevoSegmento && !doc.m_paginas.isEmpty()) ++segmento;
         nuevoSegmento = false;
         doc.m_paginas.append(Documento::Pagina{});
@@ -1133,7 +1149,11 @@ void Maquetador::ejecuta()
     for (int b : resumenes)
         coloca(b);
     cierraPagina();
-    // Page numbers per segment.
+    numera(true);
+}
+
+void Maquetador::numera(bool completo)
+{
     QHash<int, int> cuenta;
     for (int s : segmentoPagina)
         cuenta[s] += 1;
@@ -1141,7 +1161,8 @@ void Maquetador::ejecuta()
     for (int i = 0; i < doc.m_paginas.size(); ++i) {
         const int s = segmentoPagina[i];
         doc.m_paginas[i].numero = ++visto[s];
-        doc.m_paginas[i].de = cuenta[s];
+        // The last segment of an incomplete layout may go on.
+        doc.m_paginas[i].de = completo || s != segmentoPagina.last() ? cuenta[s] : 0;
     }
 }
 
@@ -1152,7 +1173,14 @@ std::shared_ptr<Documento> Motor::prepara(ErrorPlantilla &error)
     doc->m_plantilla = d->pl;
     doc->m_dir = d->dir;
     Maquetador mq(*d, m_anfitrion, *this, m_decimales, *doc);
-    mq.ejecuta();
+    try {
+        mq.ejecuta();
+    } catch (const Maquetador::Anticipo &) {
+        doc->m_paginas.resize(d->limitePaginas);
+        mq.truncaSegmentos(d->limitePaginas);
+        mq.numera(false);
+        doc->m_parcial = true;
+    }
     return doc;
 }
 
@@ -1175,7 +1203,7 @@ void Documento::pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, co
         if (t.contains(kMarcaPagina) || t.contains(kMarcaPaginas)) {
             const Pagina &pg = m_paginas[pagina];
             t.replace(kMarcaPagina, QString::number(pg.numero));
-            t.replace(kMarcaPaginas, QString::number(pg.de));
+            t.replace(kMarcaPaginas, pg.de > 0 ? QString::number(pg.de) : QStringLiteral("…"));
         }
         if (m_dpiFuentes != dpi) {
             m_fuentes.clear();
@@ -1322,7 +1350,7 @@ QStringList Documento::textos(int pagina) const
             if (b.objetos[i].tipo != TipoObjeto::Texto && b.objetos[i].tipo != TipoObjeto::Html) continue;
             QString t = c.textos[i];
             t.replace(kMarcaPagina, QString::number(pg.numero));
-            t.replace(kMarcaPaginas, QString::number(pg.de));
+            t.replace(kMarcaPaginas, pg.de > 0 ? QString::number(pg.de) : QStringLiteral("…"));
             if (b.objetos[i].tipo == TipoObjeto::Html) {
                 QTextDocument td;
                 td.setHtml(t);

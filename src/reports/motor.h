@@ -91,6 +91,9 @@ public:
     };
 
     int paginas() const { return int(m_paginas.size()); }
+    /// Only the first pages of a longer report (a first look while the rest is prepared); the
+    /// count of pages prints as "…".
+    bool parcial() const { return m_parcial; }
     /// Page size in points.
     QSizeF tamPagina() const;
     bool apaisado() const { return m_plantilla.apaisado; }
@@ -112,6 +115,7 @@ private:
     Plantilla m_plantilla;
     QString m_dir;
     QVector<Pagina> m_paginas;
+    bool m_parcial = false;
     QHash<QString, QImage> m_imagenes;
     mutable QHash<const Objeto *, QFont> m_fuentes; ///< fonts for the device resolution m_dpiFuentes
     mutable double m_dpiFuentes = 0;
@@ -132,6 +136,8 @@ public:
     void ponAnfitrion(Anfitrion *a) { m_anfitrion = a; }
     /// Decimals of the "money" format.
     void ponDecimalesMoneda(int d) { m_decimales = d; }
+    /// Lays out no more than this many pages (0: all); a longer report gives a partial document.
+    void ponLimitePaginas(int paginas);
 
     /// Checks every expression: unknown sources, fields of open sources, aggregates and bands
     /// without their source. False with file, line and name of the first fault.

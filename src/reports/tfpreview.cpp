@@ -4,6 +4,7 @@
 #include "data/traduccion.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -41,13 +43,13 @@ TFPreview::TFPreview(std::shared_ptr<informe::Documento> doc, const QString &tit
         connect(a, &QAction::triggered, this, f);
         return a;
     };
-    accion("aImprimir", 6038, QStyle::SP_DialogSaveButton, [this] { imprime(); });
-    accion("aPdf", 6039, QStyle::SP_DriveFDIcon, [this] {
+    m_salidas << accion("aImprimir", 6038, QStyle::SP_DialogSaveButton, [this] { imprime(); });
+    m_salidas << accion("aPdf", 6039, QStyle::SP_DriveFDIcon, [this] {
         const QString f =
             QFileDialog::getSaveFileName(this, buscaTraduccion(6039), QString(), buscaTraduccion(6043));
         if (!f.isEmpty()) exportaPdf(f);
     });
-    accion("aPagina", 6040, QStyle::SP_FileDialogDetailedView, [this] {
+    m_salidas << accion("aPagina", 6040, QStyle::SP_FileDialogDetailedView, [this] {
         QPageSetupDialog d(&m_printer, this);
         d.exec();
     });
@@ -56,10 +58,10 @@ TFPreview::TFPreview(std::shared_ptr<informe::Documento> doc, const QString &tit
     accion("aAnterior", 6032, QStyle::SP_MediaSeekBackward, [this] { irAPagina(m_pagina - 1); });
     m_spin = new QSpinBox(this);
     m_spin->setObjectName(QStringLiteral("spPagina"));
-    m_spin->setRange(1, std::max(1, m_doc->paginas()));
     m_barra->addWidget(m_spin);
-    m_de = new QLabel(QStringLiteral(" / %1 ").arg(m_doc->paginas()), this);
+    m_de = new QLabel(this);
     m_barra->addWidget(m_de);
+    actualizaPaginas();
     connect(m_spin, &QSpinBox::valueChanged, this, [this](int v) { irAPagina(v - 1); });
     accion("aSiguiente", 6033, QStyle::SP_MediaSeekForward, [this] { irAPagina(m_pagina + 1); });
     accion("aUltima", 6034, QStyle::SP_MediaSkipForward, [this] { irAPagina(m_doc->paginas() - 1); });
@@ -101,6 +103,65 @@ TFPreview::TFPreview(std::shared_ptr<informe::Documento> doc, const QString &tit
 }
 
 TFPreview::~TFPreview() = default;
+
+void TFPreview::actualizaPaginas()
+{
+    const bool parcial = m_doc->parcial();
+    m_spin->blockSignals(true);
+    m_spin->setRange(1, std::max(1, m_doc->paginas()));
+    m_spin->blockSignals(false);
+    m_de->setText(parcial ? QStringLiteral(" / … ") : QStringLiteral(" / %1 ").arg(m_doc->paginas()));
+    for (QAction *a : m_salidas)
+        a->setEnabled(!parcial);
+}
+
+void TFPreview::completaCon(std::function<std::shared_ptr<informe::Documento>()> completa)
+{
+    m_completa = std::move(completa);
+    // The rest is prepared once the first page is on the screen; a window that is never
+    // painted (hidden, off screen) gets it shortly anyway.
+    m_imagen->installEventFilter(this);
+    QTimer::singleShot(1000, this, [this] { this->completa(); });
+}
+
+bool TFPreview::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_imagen && e->type() == QEvent::Paint && m_completa) {
+        m_imagen->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { completa(); });
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void TFPreview::completa()
+{
+    if (!m_completa) return;
+    const auto f = std::move(m_completa);
+    m_completa = nullptr;
+    m_imagen->removeEventFilter(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::shared_ptr<informe::Documento> doc;
+    try {
+        doc = f();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (doc) ponDocumento(std::move(doc));
+}
+
+void TFPreview::ponDocumento(std::shared_ptr<informe::Documento> doc)
+{
+    if (!doc) return;
+    m_doc = std::move(doc);
+    m_pagina = qBound(0, m_pagina, std::max(0, m_doc->paginas() - 1));
+    actualizaPaginas();
+    m_spin->blockSignals(true);
+    m_spin->setValue(m_pagina + 1);
+    m_spin->blockSignals(false);
+    pinta();
+}
 
 void TFPreview::irAPagina(int i)
 {

@@ -5,6 +5,7 @@
 
 #include <QPrinter>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -33,12 +34,24 @@ public:
     bool exportaPdf(const QString &archivo);
     /// Print without the dialog on a printer set up by the caller (tests, quick print).
     void imprimeEn(QPrinter &printer);
+    /// The window shows a partial document: once it has painted, completa() gives the whole one
+    /// (null: it failed and said why; the first pages stay). Printing and exporting wait for it.
+    void completaCon(std::function<std::shared_ptr<informe::Documento>()> completa);
+    /// Replaces the document, keeping the page shown where it still exists.
+    void ponDocumento(std::shared_ptr<informe::Documento> doc);
+    /// True while the whole document is still to come.
+    bool esperando() const { return bool(m_completa); }
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void pinta();
+    void completa();
+    void actualizaPaginas();
+    std::function<std::shared_ptr<informe::Documento>()> m_completa;
+    QList<QAction *> m_salidas; ///< print, PDF, page setup: not on a partial document
     std::shared_ptr<informe::Documento> m_doc;
     QPrinter m_printer;
     int m_pagina = 0;

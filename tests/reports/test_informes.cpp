@@ -145,6 +145,7 @@ private slots:
     void entradasMalas();
     void textoEnriquecido();
     void paginasEscaneadas();
+    void primeraPaginaAnticipada();
 };
 
 void TstInformes::facturaContraCalculo()
@@ -485,6 +486,84 @@ void TstInformes::paginasEscaneadas()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), antes);
     QVERIFY(!c.informes->pdfImagenes({}, pdf, &error));
+}
+
+void TstInformes::primeraPaginaAnticipada()
+{
+    // The engine stopped at one page: that page is the whole report's first page, only its
+    // count of pages is still unknown.
+    Tabla t;
+    t.columnas = {QStringLiteral("G"), QStringLiteral("NOMBRE")};
+    for (int i = 0; i < 200; ++i)
+        t.filasDatos.append({QStringLiteral("Grupo%1").arg(i / 40), QStringLiteral("fila%1").arg(i)});
+    const Plantilla p = leeTexto(R"(<?xml version="1.0"?>
+<informe version="1" papel="210x297" margenes="10,10,10,10">
+ <banda tipo="pie_pagina" alto="8"><texto x="0" y="0" ancho="190" alto="6">Hoja [Page] de [Pages]</texto></banda>
+ <banda tipo="cabecera_grupo" alto="8" condicion="[t.&quot;G&quot;]" mantener_junto="1"><texto x="0" y="0" ancho="100" alto="6">Empieza [t."G"]</texto></banda>
+ <banda tipo="maestro" alto="7" fuente="t"><texto x="0" y="0" ancho="100" alto="6">[t."NOMBRE"]</texto></banda>
+ <banda tipo="pie_grupo" alto="8"><texto x="0" y="0" ancho="190" alto="6">[COUNT()] filas</texto></banda>
+</informe>)");
+    ErrorPlantilla e;
+    Motor entero(p, QStringLiteral("prueba.xml"));
+    entero.ponFuente(QStringLiteral("t"), &t);
+    const auto todo = entero.prepara(e);
+    QVERIFY2(todo, qPrintable(e.texto()));
+    QVERIFY(!todo->parcial() && todo->paginas() > 3);
+    Motor corto(p, QStringLiteral("prueba.xml"));
+    corto.ponFuente(QStringLiteral("t"), &t);
+    corto.ponLimitePaginas(1);
+    const auto primera = corto.prepara(e);
+    QVERIFY(primera && primera->parcial());
+    QCOMPARE(primera->paginas(), 1);
+    QStringList esperado = todo->textos(0);
+    esperado.replaceInStrings(QStringLiteral("Hoja 1 de %1").arg(todo->paginas()),
+                              QStringLiteral("Hoja 1 de …"));
+    QCOMPARE(primera->textos(0), esperado);
+
+    // Through the report module on a clinic: a long patient list shows its first page read from
+    // the first rows; the rest comes when asked for. A short one is read whole at once.
+    Clinica c;
+    Database &db = c.datos.db();
+    const int total = TInformes::kFilasAnticipo + 150;
+    db.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+                           "WHILE (I < %1) DO BEGIN "
+                           "INSERT INTO CLIENTES (ID, NOMBRE, SEGURO, ACTIVO) VALUES (70000 + :I, "
+                           "'Paciente ' || LPAD(:I, 4, '0'), 0, 1); I = I + 1; END END")
+                .arg(total));
+    const int hay = db.scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt();
+    std::shared_ptr<Documento> anticipada;
+    std::function<std::shared_ptr<Documento>()> resto;
+    c.informes->muestraAnticipo = [&](std::shared_ptr<Documento> d, const QString &,
+                                      std::function<std::shared_ptr<Documento>()> f) {
+        anticipada = d;
+        resto = f;
+    };
+    QVERIFY(c.informes->imprimeInforme(QStringLiteral("lc1"), QString(), false, 100, QString(), QString(),
+                                       QString()));
+    QVERIFY(anticipada && anticipada->parcial() && !c.mostrado);
+    Dataset *cli = c.informes->datosGrupo(100, QString());
+    QVERIFY(cli->isTruncated());
+    QCOMPARE(cli->recordCount(), TInformes::kFilasAnticipo);
+    const auto completo = resto();
+    QVERIFY(completo && !completo->parcial());
+    QCOMPARE(cli->recordCount(), hay);
+    QVERIFY(completo->paginas() > 2);
+    const QString ultima = completo->textos(completo->paginas() - 1).join(QLatin1Char('\n'));
+    QVERIFY2(ultima.contains(QStringLiteral("Paciente %1").arg(total - 1, 4, 10, QLatin1Char('0'))),
+             qPrintable(ultima));
+    // Same first page but for the count of pages.
+    const QString n = QString::number(completo->paginas());
+    QStringList a = anticipada->textos(0), b = completo->textos(0);
+    QCOMPARE(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) QCOMPARE(QString(a[i]).replace(QStringLiteral("…"), n), b[i]);
+
+    anticipada.reset();
+    QVERIFY(c.informes->imprimeInforme(QStringLiteral("lc1"), QStringLiteral("70001,70002,70003"), false, 100,
+                                       QString(), QString(), QString()));
+    QVERIFY(!anticipada && c.mostrado && !c.mostrado->parcial());
+    QVERIFY(!cli->isTruncated());
+    QCOMPARE(cli->recordCount(), 3);
 }
 
 QTEST_MAIN(TstInformes)

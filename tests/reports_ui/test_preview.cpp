@@ -11,6 +11,7 @@
 #include "reports/ui/ventanas_informes.h"
 #include "testkit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
@@ -33,6 +34,7 @@ private slots:
         m_fx.cierra();
     }
     void arbolDeLaLista();
+    void listaLarga();
     void disenador();
 };
 
@@ -88,6 +90,43 @@ void TestPreview::arbolDeLaLista()
     const QString texto = QString::fromUtf8(t.readAllStandardOutput());
     QVERIFY(texto.contains(QStringLiteral("PACIENTE 1\n")) && texto.contains(QStringLiteral("PACIENTE 70")));
     QVERIFY(texto.contains(buscaTraduccion(6021) + QStringLiteral(": 70")));
+    p->close();
+}
+
+void TestPreview::listaLarga()
+{
+    // A list longer than a first look: the preview opens on the first page with the page count
+    // still unknown and printing held back, and takes the whole report once it has painted.
+    const int total = TInformes::kFilasAnticipo + 100;
+    m_fx.datos->db().exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN "
+                                         "WHILE (I <= %1) DO BEGIN "
+                                         "INSERT INTO CLIENTES (ID, CODIGO, NOMBRE, ACTIVO, SEGURO) VALUES "
+                                         "(1000 + :I, LPAD(:I, 5, '0'), 'PACIENTE ' || :I, 1, 0); "
+                                         "I = I + 1; END END")
+                              .arg(total));
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + QStringLiteral("/Data/Reports"));
+    QVERIFY(QFile::copy(installDir() + QStringLiteral("/reports/lc1.xml"),
+                        dir.path() + QStringLiteral("/Data/Reports/lc1.xml")));
+    TInformes informes(m_fx.datos.get(), dir.path());
+    instalaVentanasInformes(&informes);
+    QVERIFY(informes.imprimeInforme(QStringLiteral("lc1"), QString(), false, 100, QString(), QString(),
+                                    QString()));
+    TFPreview *p = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *x = qobject_cast<TFPreview *>(t)) p = x;
+    QVERIFY(p);
+    auto *spin = p->findChild<QSpinBox *>(QStringLiteral("spPagina"));
+    auto *pdf = p->findChild<QAction *>(QStringLiteral("aPdf"));
+    QVERIFY(p->esperando());
+    QCOMPARE(spin->maximum(), 1);
+    QVERIFY(!pdf->isEnabled());
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QTRY_VERIFY(!p->esperando());
+    QVERIFY(pdf->isEnabled());
+    QVERIFY(spin->maximum() > 10);
+    QVERIFY(p->busca(QStringLiteral("PACIENTE %1").arg(total)));
+    QCOMPARE(p->pagina(), spin->maximum() - 1);
     p->close();
 }
 

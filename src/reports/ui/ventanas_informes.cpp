@@ -25,6 +25,12 @@ void instalaVentanasInformes(TInformes *informes)
         w->imprime();
         w->close();
     };
+    informes->muestraAnticipo = [](std::shared_ptr<informe::Documento> primera, const QString &titulo,
+                                   std::function<std::shared_ptr<informe::Documento>()> completa) {
+        auto *w = new TFPreview(primera, titulo, QApplication::activeWindow());
+        w->show();
+        w->completaCon(std::move(completa));
+    };
     informes->disena = [informes](const QString &archivo) {
         TFDisenador d(archivo, informes, QApplication::activeWindow());
         d.exec();
