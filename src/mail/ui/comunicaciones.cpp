@@ -13,6 +13,7 @@
 #include "mail/tfmerge.h"
 #include "shell/cinta.h"
 #include "shell/frontera.h"
+#include "shell/tfprincipal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,8 +95,8 @@ PaginaComunicaciones::PaginaComunicaciones(Dataset *ficha, QWidget *parent) : QW
         QStyleOptionViewItem o = opt;
         o.text.clear();
         return pintaConIcono(p, o,
-                             QIcon::fromTheme(v.toInt() == 1 ? QStringLiteral("mail-unread")
-                                                             : QStringLiteral("document-print")));
+                             v.toInt() == 1 ? TFPrincipal::imagen(QStringLiteral("imgMail"))
+                                            : QIcon::fromTheme(QStringLiteral("document-print")));
     };
 
     connect(btNuevaCom, &QToolButton::clicked, this, [this] { protegido([this] { nueva(); }); });
