@@ -158,9 +158,15 @@ TFEdicionGlobal::TFEdicionGlobal(QWidget *parent)
     auto *partesT = new QSplitter(Qt::Vertical, pgTablas);
     partesT->addWidget(smDBGridUI);
     partesT->addWidget(SMDBGrid2);
+    // What the database said of the last store, open or delete on this page.
+    MemoErrorTabla = memo(pgTablas, "MemoErrorTabla");
+    MemoErrorTabla->setMaximumHeight(70);
+    MemoErrorTabla->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #b3261e; }"));
+    MemoErrorTabla->hide();
     auto *lt = new QVBoxLayout(pgTablas);
     lt->addLayout(barraT);
     lt->addWidget(partesT, 1);
+    lt->addWidget(MemoErrorTabla);
     Paginas->addTab(pgTablas, QStringLiteral("6851"));
 
     // --- queries ---
@@ -280,9 +286,11 @@ TFEdicionGlobal::TFEdicionGlobal(QWidget *parent)
     connect(btDelete, &QToolButton::clicked, this, &TFEdicionGlobal::btDeleteClick);
     connect(btRefresh, &QToolButton::clicked, this, [this] {
         try {
+            // Re-reading drops an edit the database refused.
+            if (m_tabla->isEditing()) m_tabla->cancel();
             if (m_tabla->isOpen()) m_tabla->refresh();
         } catch (const DbError &e) {
-            error(e.message());
+            errorTabla(e.message());
         }
     });
     connect(smDBGridUI, &MetaGrid::activated, this, [this](int fila) {
@@ -356,6 +364,12 @@ void TFEdicionGlobal::error(const QString &texto)
     MemoError->show();
 }
 
+void TFEdicionGlobal::errorTabla(const QString &texto)
+{
+    MemoErrorTabla->appendPlainText(texto);
+    MemoErrorTabla->show();
+}
+
 void TFEdicionGlobal::anchos(MetaGrid *g, Dataset *ds)
 {
     QVector<GridColumn> cols;
@@ -376,7 +390,8 @@ void TFEdicionGlobal::anchos(MetaGrid *g, Dataset *ds)
 void TFEdicionGlobal::abreTabla(const QString &tabla)
 {
     if (tabla.isEmpty() || (tabla == m_nombreTabla && m_tabla->isOpen())) return;
-    MemoError->clear();
+    MemoErrorTabla->clear();
+    MemoErrorTabla->hide();
     smDBGridUI->model()->clearSelection();
     smDBGridUI->model()->clearSortMarks();
     m_tabla->close();
@@ -391,7 +406,7 @@ void TFEdicionGlobal::abreTabla(const QString &tabla)
         m_tabla->setReadOnly(clave.isEmpty());
         m_tabla->reopen(QStringLiteral("SELECT * FROM \"") + nombre + QLatin1Char('"'));
     } catch (const DbError &e) {
-        error(e.message());
+        errorTabla(e.message());
         m_nombreTabla.clear();
         lTabla->clear();
         btFields->setEnabled(false);
@@ -417,7 +432,7 @@ void TFEdicionGlobal::btFieldsClick(bool on)
     try {
         cols = columnasDe(Datos()->db(), m_nombreTabla);
     } catch (const DbError &e) {
-        error(e.message());
+        errorTabla(e.message());
         return;
     }
     std::sort(cols.begin(), cols.end(),
@@ -450,14 +465,14 @@ bool TFEdicionGlobal::cargaFiltro(const QString &fichero)
     if (!TFiltroDinamico::leeXml(fichero, &t, &problema)) {
         QFile f(fichero);
         if (!f.open(QIODevice::ReadOnly) || !TFiltroDinamico::deserializa(f.readAll(), &t, &problema)) {
-            error(problema.isEmpty() ? f.errorString() : problema);
+            errorTabla(problema.isEmpty() ? f.errorString() : problema);
             return false;
         }
     }
     if (!m_tabla->isEditing() && !m_tabla->edit()) return false;
     m_tabla->field(QStringLiteral("TABLA")).setValue(TFiltroDinamico::serializa(t));
     if (!m_tabla->post()) {
-        error(m_tabla->lastError());
+        errorTabla(m_tabla->lastError());
         m_tabla->cancel();
         return false;
     }
@@ -467,22 +482,38 @@ bool TFEdicionGlobal::cargaFiltro(const QString &fichero)
 bool TFEdicionGlobal::escribeCelda(int fila, const QString &campo, const QString &texto)
 {
     if (!m_tabla->isOpen() || m_tabla->isReadOnly()) return false;
-    if (fila != m_tabla->recNo() && !m_tabla->setRecNo(fila)) return false;
-    if (!m_tabla->isEditing() && !m_tabla->edit()) return false;
+    MemoErrorTabla->clear();
+    MemoErrorTabla->hide();
+    // Another row can only be reached once a refused edit of this one was stored or dropped.
+    if (fila != m_tabla->recNo() && !m_tabla->setRecNo(fila)) {
+        if (!m_tabla->lastError().isEmpty()) errorTabla(m_tabla->lastError());
+        return false;
+    }
+    const bool yaEditando = m_tabla->isEditing();
+    if (!yaEditando && !m_tabla->edit()) return false;
     try {
         m_tabla->field(campo).setText(texto);
     } catch (const Abort &) {
-        m_tabla->cancel();
+        if (!yaEditando) m_tabla->cancel();
         return false;
     } catch (const std::exception &e) {
-        error(QString::fromUtf8(e.what()));
-        m_tabla->cancel();
+        errorTabla(QString::fromUtf8(e.what()));
+        if (!yaEditando) m_tabla->cancel();
         return false;
     }
+    // The store checks the row against what the database holds now and writes it in a
+    // transaction of its own. A refusal (the database's rule, or another workstation changed the
+    // row meanwhile) keeps what was typed in the row, in edit, with the reason shown: the user
+    // tries again or drops it with a refresh.
     if (!m_tabla->post()) {
-        error(m_tabla->lastError());
-        m_tabla->cancel();
+        errorTabla(m_tabla->lastError());
         return false;
+    }
+    // What the database made of the row (defaults, triggers, other columns) is read back.
+    try {
+        m_tabla->reloadCurrent();
+    } catch (const DbError &e) {
+        errorTabla(e.message());
     }
     return true;
 }
@@ -497,7 +528,7 @@ void TFEdicionGlobal::btDeleteClick()
 {
     if (!m_tabla->isOpen() || m_tabla->isReadOnly() || m_tabla->isEmpty()) return;
     if (!Confirm(buscaTraduccion(QStringLiteral("31")))) return;
-    if (!m_tabla->remove()) error(m_tabla->lastError());
+    if (!m_tabla->remove()) errorTabla(m_tabla->lastError());
 }
 
 void TFEdicionGlobal::actualizaHistorial()

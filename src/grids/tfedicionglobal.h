@@ -63,6 +63,7 @@ public:
     QToolButton *btFields, *btLoad, *btInsert, *btDelete, *btRefresh;
     MetaGrid *smDBGridUI;
     QTableWidget *SMDBGrid2;
+    QPlainTextEdit *MemoErrorTabla;
     QsciScintilla *SQL;
     MetaGrid *SMDBGrid1;
     QPlainTextEdit *MemoError;
@@ -80,6 +81,7 @@ public:
 
 private:
     void error(const QString &texto);
+    void errorTabla(const QString &texto);
     void actualizaHistorial();
     void anchos(MetaGrid *g, Dataset *ds);
     Dataset *datosPagina() const;

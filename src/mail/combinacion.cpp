@@ -8,6 +8,7 @@
 #include "mail/lib01_mail.h"
 #include "mail/mime.h"
 #include "reports/informes.h"
+#include "sales/lib01_ventas.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -222,7 +223,8 @@ void guardaComunicaciones(QVector<FilaMerge> &filas, const OpcionesMerge &op)
 {
     Database &db = Datos()->db();
     Transaccion t(db);
-    QVector<int> nuevos(filas.size(), 0);
+    QVector<int> nuevos(filas.size(), 0), envios(filas.size(), 0);
+    int lote = 0; // the batch of this run's new rows, made when the first one needs it
     for (int i = 0; i < filas.size(); ++i) {
         const FilaMerge &f = filas[i];
         const QVariantList comunes{f.codigo, op.plantilla, op.asunto, op.fecha.date(), op.destino, f.texto};
@@ -238,19 +240,33 @@ void guardaComunicaciones(QVector<FilaMerge> &filas, const OpcionesMerge &op)
                     QStringLiteral(" WHERE ID = ?"),
                 comunes + QVariantList{f.id});
             nuevos[i] = f.id;
+            envios[i] = f.idEnvio;
         } else {
+            int envio = f.idEnvio;
+            if (envio <= 0) {
+                if (lote == 0) {
+                    lote = Datos()->nuevoId(QStringLiteral("ENVIOS"));
+                    db.exec(QStringLiteral("INSERT INTO ENVIOS (ID, DESCRIPCION, FECHA, DESTINO, PLANTILLA, "
+                                           "GRUPO) VALUES (?, ?, ?, ?, ?, ?)"),
+                            {lote, op.asunto, op.fecha.date(), op.destino, op.plantilla, f.grupo});
+                }
+                envio = lote;
+            }
             const int id = Datos()->nuevoId(QStringLiteral("ENVIOS_DETALLE"));
             db.exec(
                 QStringLiteral("INSERT INTO ENVIOS_DETALLE (ORIGEN, PLANTILLA, DESCRIPCION, FECHA, DESTINO, "
                                "TEXTO, ENVIO, ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                comunes + QVariantList{f.idEnvio > 0 ? QVariant(f.idEnvio) : QVariant(), id});
+                comunes + QVariantList{envio, id});
             nuevos[i] = id;
+            envios[i] = envio;
         }
     }
     t.commit();
     // Only once everything is stored do the rows learn their ids.
-    for (int i = 0; i < filas.size(); ++i)
+    for (int i = 0; i < filas.size(); ++i) {
         filas[i].id = nuevos[i];
+        filas[i].idEnvio = envios[i];
+    }
 }
 
 ResultadoEnvioMerge enviaMerge(const SmtpServidor &srv, const QString &remitente,
@@ -372,8 +388,10 @@ bool ejecutaMerge(QVector<FilaMerge> &filas, const OpcionesMerge &op)
         for (int i : r.filasEnviadas)
             enviadas << filas[i];
         if (!guarda(enviadas, op)) return false;
-        for (int k = 0; k < r.filasEnviadas.size(); ++k)
+        for (int k = 0; k < r.filasEnviadas.size(); ++k) {
             filas[r.filasEnviadas[k]].id = enviadas[k].id;
+            filas[r.filasEnviadas[k]].idEnvio = enviadas[k].idEnvio;
+        }
     }
     QString resumen = buscaTraduccion(6515).arg(r.enviados).arg(r.sinDireccion);
     if (!r.errores.isEmpty()) resumen += QStringLiteral("\n\n") + r.errores.join(QLatin1Char('\n'));
@@ -425,4 +443,74 @@ FilaMerge filaCombinacion(const Dataset *lista, int fila, const QString &plantil
     f.grupo = grupo;
     hazMerge(f, campos);
     return f;
+}
+
+FilaMerge filaFicha(Dataset *ficha, const QString &plantilla, const QStringList &campos)
+{
+    FilaMerge f;
+    if (!ficha || !ficha->isOpen() || ficha->isEmpty()) return f;
+    auto texto = [&](const char *c) {
+        const QString n = QString::fromLatin1(c);
+        return ficha->hasField(n) ? ficha->field(n).asString().trimmed() : QString();
+    };
+    f.codigo = ficha->hasField(QStringLiteral("ID")) ? ficha->field(QStringLiteral("ID")).asInteger() : 0;
+    f.nombre = texto("NOMBRE");
+    f.email = texto("EMAIL");
+    f.cif = texto("CIF");
+    f.nombreFiscal = texto("NOMBREFISCAL");
+    f.contacto = texto("CONTACTO");
+    f.cargo = texto("CARGO");
+    f.domicilio = texto("DOMICILIO");
+    f.poblacion = texto("POBLACION");
+    f.cdPostal = texto("CDPOSTAL");
+    f.telefonos = texto("TELEFONOS");
+    // The record keeps its province as a reference; the letter wants its name.
+    if (ficha->hasField(QStringLiteral("PROVINCIA"))) {
+        const Field p = ficha->field(QStringLiteral("PROVINCIA"));
+        if (!p.isNull() && p.asInteger() > 0) f.provincia = nombreProvincia(p.asInteger()).trimmed();
+    }
+    f.texto = plantilla;
+    hazMerge(f, campos);
+    return f;
+}
+
+bool leeComunicacion(int id, Comunicacion *c)
+{
+    const auto r = Datos()->db().exec(QStringLiteral("SELECT ID, ENVIO, ORIGEN, PLANTILLA, DESTINO, DESCRIPCION, "
+                                                     "FECHA, TEXTO FROM ENVIOS_DETALLE WHERE ID = ?"),
+                                      {id});
+    if (r.rows.isEmpty()) return false;
+    const auto &v = r.rows.first();
+    c->id = v[0].toInt();
+    c->envio = v[1].toInt();
+    c->origen = v[2].toInt();
+    c->plantilla = v[3].toInt();
+    c->destino = v[4].toInt() == 1 ? 1 : 0;
+    c->asunto = dbText(v[5]);
+    c->fecha = v[6].toDate();
+    c->texto = dbText(v[7]);
+    return true;
+}
+
+FilaMerge filaComunicacion(Dataset *ficha, const Comunicacion &c)
+{
+    FilaMerge f;
+    if (ficha && ficha->isOpen() && !ficha->isEmpty()) {
+        f.codigo = ficha->field(QStringLiteral("ID")).asInteger();
+        f.nombre = ficha->field(QStringLiteral("NOMBRE")).asString().trimmed();
+        if (ficha->hasField(QStringLiteral("EMAIL")))
+            f.email = ficha->field(QStringLiteral("EMAIL")).asString().trimmed();
+    }
+    if (f.codigo <= 0) f.codigo = c.origen;
+    f.texto = c.texto;
+    f.id = c.id;
+    f.idEnvio = c.envio;
+    return f;
+}
+
+bool abreComunicaciones(int origen)
+{
+    Dataset *z = Datos()->ZEnv;
+    z->reopen(QStringLiteral("SELECT * FROM ENVIOS_DETALLE WHERE ORIGEN = ") + QString::number(origen));
+    return !z->isEmpty();
 }

@@ -64,8 +64,10 @@ struct OpcionesMerge
 };
 
 /// Records the texts as communications (ENVIOS_DETALLE), one row per merge row, in one
-/// transaction: a row reopened from a stored communication updates that row. The new ids are
-/// written back into the rows. Throws DbError (nothing stored then).
+/// transaction: a row reopened from a stored communication updates that row and keeps its
+/// batch; the new rows of the run share one new batch (ENVIOS: subject, date, destination,
+/// template and the list's group). The new ids and batch are written back into the rows.
+/// Throws DbError (nothing stored then).
 void guardaComunicaciones(QVector<FilaMerge> &filas, const OpcionesMerge &op);
 
 /// Result of mailing a run.
@@ -95,6 +97,37 @@ QString archivoCampos();
 /// template text merged.
 FilaMerge filaCombinacion(const Dataset *lista, int fila, const QString &plantilla, const QStringList &campos,
                           int grupo);
+
+/// The merge row of one record (patient, insurer, supplier, other contact) from the current row
+/// of its dataset: CODIGO from ID, NOMBRE, EMAIL and the record's own address data (CIF,
+/// NOMBREFISCAL, CONTACTO, CARGO, DOMICILIO, POBLACION, CDPOSTAL, the name of its PROVINCIA,
+/// TELEFONOS) where the record has them; then the template text merged. Values the record lacks
+/// merge as empty.
+FilaMerge filaFicha(Dataset *ficha, const QString &plantilla, const QStringList &campos);
+
+/// A communication stored for a record, as it is read back to be run again.
+struct Comunicacion
+{
+    int id = 0;
+    int envio = 0; ///< its send batch (ENVIOS), 0 when it has none
+    int origen = 0;
+    int plantilla = 0;
+    int destino = 0;
+    QString asunto;
+    QDate fecha;
+    QString texto;
+};
+
+/// Reads one stored communication by its ID; false when it is gone. Throws DbError.
+bool leeComunicacion(int id, Comunicacion *c);
+
+/// The row that reopens a stored communication of a record: CODIGO, NOMBRE and EMAIL from the
+/// record's current row, the stored text as it is (no merging), its ID and batch.
+FilaMerge filaComunicacion(Dataset *ficha, const Comunicacion &c);
+
+/// Reloads ZEnv on the communications of a record (ORIGEN); true when it has any.
+/// Throws DbError.
+bool abreComunicaciones(int origen);
 
 /// Runs a merge as the merge window's run button does. An empty subject when the texts are
 /// stored or mailed: message text 180, nothing done. Print: the texts are stored (when asked)

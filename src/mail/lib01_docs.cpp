@@ -131,3 +131,14 @@ int generaDoc(const QString &ids, const QString &tipo)
     BusyEnd();
     return hechos;
 }
+
+QString iconoExtensionDoc(const QString &ext)
+{
+    const QString e = ext.trimmed().toUpper();
+    if (e == QLatin1String(".DOC") || e == QLatin1String(".DOCX") || e == QLatin1String(".RTF"))
+        return QStringLiteral("imgWord");
+    if (e == QLatin1String(".XLS") || e == QLatin1String(".XLSX")) return QStringLiteral("imgExcel");
+    if (e == QLatin1String(".PDF")) return QStringLiteral("imgPdf");
+    if (e == QLatin1String(".TXT")) return QStringLiteral("imgTxt");
+    return QString();
+}

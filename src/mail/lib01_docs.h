@@ -29,6 +29,11 @@ bool abreDoc(const QString &anio, const QString &nombre);
 /// What abreDoc hands a file to; QDesktopServices by default (tests put a recorder here).
 extern std::function<bool(const QString &ruta)> abridorDocumentos;
 
+/// The shared picture (TFPrincipal::imagen: the desktop theme's icon, else one drawn by the
+/// program) for a stored file's extension (".pdf", compared in upper case): word-processor
+/// files, spreadsheets, PDF and plain text have one each; any other extension none (empty).
+QString iconoExtensionDoc(const QString &ext);
+
 /// Renders the listed quotes ("PV") or invoices ("FV") to PDF in the store through the report
 /// module and links each to its PDF (VENTAS.PDF). ids: comma-separated numbers. Returns how
 /// many PDFs were made.

@@ -4,9 +4,13 @@
 #include "data/tdatos.h"
 #include "grids/datasetmodel.h"
 #include "grids/ui/metagrid.h"
+#include "grids/ui/pintacelda.h"
 #include "mail/lib01_docs.h"
+#include "shell/tfprincipal.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QTableView>
 #include <QToolBar>
 
 TFBuscarDocFic::TFBuscarDocFic(QWidget *parent) : TFBuscarDocFic(QStringLiteral("FBuscarDocFic"), parent) {}
@@ -24,6 +28,25 @@ TFBuscarDocFic::TFBuscarDocFic(const QString &nombre, QWidget *parent) : TFBusca
         connect(m, senal, this, &TFBuscarDocFic::actualizaVer);
     connect(m, &QAbstractItemModel::modelReset, this, &TFBuscarDocFic::actualizaVer);
     connect(m, &QAbstractItemModel::layoutChanged, this, &TFBuscarDocFic::actualizaVer);
+    // The first column carries the picture of the file's kind beside its text.
+    smDBGridUI->pintaCelda = [this](QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) {
+        if (!lista() || !lista()->isOpen() || idx.column() != primeraColumnaVisible()) return false;
+        const int ext = lista()->fieldIndex(QStringLiteral("EXT"));
+        if (ext < 0) return false;
+        const QString icono = iconoExtensionDoc(lista()->valueAt(idx.row(), ext).toString());
+        if (icono.isEmpty()) return false;
+        return pintaConIcono(p, opt, TFPrincipal::imagen(icono));
+    };
+}
+
+int TFBuscarDocFic::primeraColumnaVisible() const
+{
+    const QHeaderView *h = smDBGridUI->view()->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (!h->isSectionHidden(c)) return c;
+    }
+    return -1;
 }
 
 TFBuscarDocFic *TFBuscarDocFic::instancia(QWidget *parent)
@@ -101,6 +124,31 @@ void TFBuscarDoc::preparaOrigen(int tipo, int origen, int idFicha)
                  QString::number(tipo));
 }
 
+TFBuscarDocRem::TFBuscarDocRem(QWidget *parent) : TFBuscarDocFic(QStringLiteral("FBuscarDocRem"), parent) {}
+
+TFBuscarDocRem *TFBuscarDocRem::instancia(QWidget *parent)
+{
+    static QPointer<TFBuscarDocRem> p;
+    return instanciaDe(p, parent);
+}
+
+void TFBuscarDocRem::preparaRemesa(int remesa, int tipo)
+{
+    m_nombre.clear();
+    m_remesa = remesa;
+    m_idFicha = 0;
+    m_tipo = tipo;
+    m_origen = remesa;
+    setCondicion(QStringLiteral(" REMESA = ") + QString::number(remesa));
+}
+
+void TFBuscarDocRem::nuevaFicha()
+{
+    TFBuscarDocFic::nuevaFicha();
+    // Kept in REMESA, which this list reads, and in ORIGEN as every filed document of a kind.
+    Datos()->ZDoc->field(QStringLiteral("REMESA")).setValue(m_remesa);
+}
+
 void abreDocumentosFicha(QWidget *parent, int idFicha, const QString &nombre)
 {
     if (idFicha <= 0) return;
@@ -115,5 +163,13 @@ void abreDocumentosOrigen(QWidget *parent, int tipo, int origen, int idFicha, in
     TFBuscarDoc *p = TFBuscarDoc::instancia(parent);
     p->preparaOrigen(tipo, origen, idFicha);
     if (idDoc > 0) p->setClaveInicial(idDoc);
+    p->exec();
+}
+
+void abreDocumentosRemesa(QWidget *parent, int remesa, int tipo)
+{
+    if (remesa <= 0) return;
+    TFBuscarDocRem *p = TFBuscarDocRem::instancia(parent);
+    p->preparaRemesa(remesa, tipo);
     p->exec();
 }

@@ -30,6 +30,7 @@ protected:
     QString textoBorrar() const override { return QStringLiteral("428"); }
     QString nombreMetadatos() const override { return QStringLiteral("VDOC"); }
     void actualizaVer();
+    int primeraColumnaVisible() const;
 
     int m_idFicha = 0, m_tipo = 0, m_origen = 0;
     QString m_nombre;
@@ -45,8 +46,26 @@ public:
     void preparaOrigen(int tipo, int origen, int idFicha);
 };
 
+/// The documents filed against a remittance; new ones get the remittance, the given kind and
+/// no record.
+class TFBuscarDocRem : public TFBuscarDocFic
+{
+    Q_OBJECT
+public:
+    explicit TFBuscarDocRem(QWidget *parent = nullptr);
+    static TFBuscarDocRem *instancia(QWidget *parent = nullptr);
+    void preparaRemesa(int remesa, int tipo = 8);
+
+protected:
+    void nuevaFicha() override;
+
+    int m_remesa = 0;
+};
+
 /// Opens the documents of a record (patient, insurer, supplier, other contact).
 void abreDocumentosFicha(QWidget *parent, int idFicha, const QString &nombre = QString());
 /// Opens the documents of a source document: kind 1 quote, 4 invoice, 5 expense, 8 remittance.
 /// idDoc: a document to position on (0: none).
 void abreDocumentosOrigen(QWidget *parent, int tipo, int origen, int idFicha, int idDoc = 0);
+/// Opens the documents filed against a remittance (kind 8 unless told).
+void abreDocumentosRemesa(QWidget *parent, int remesa, int tipo = 8);

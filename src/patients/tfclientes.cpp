@@ -15,6 +15,7 @@
 #include "grids/ui/pintacelda.h"
 #include "lib01_clientes.h"
 #include "mail/tfbuscar_docs.h"
+#include "mail/ui/comunicaciones.h"
 #include "sales/lib01_ventas.h"
 #include "shell/cinta.h"
 #include "shell/dbcheckbox.h"
@@ -206,6 +207,8 @@ TFClientes::TFClientes(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli)
     creaNotas();
     creaAgenda();
     creaVentas();
+    pgEnvios = new PaginaComunicaciones(m_cli);
+    PageControl1->addTab(pgEnvios, QStringLiteral("168"));
 
     btDoc = new QPushButton(QStringLiteral("544"), Panel1);
     btDoc->setObjectName(QStringLiteral("btDoc"));
@@ -587,7 +590,7 @@ void TFClientes::actualizaEstado()
 void TFClientes::actualizaPaginas()
 {
     const bool insertando = m_cli->state() == DsState::Insert;
-    for (QWidget *p : {pgDoc, pgAgenda, pgVentas}) {
+    for (QWidget *p : {pgDoc, pgAgenda, pgVentas, static_cast<QWidget *>(pgEnvios)}) {
         const int i = PageControl1->indexOf(p);
         if (i >= 0) PageControl1->setTabVisible(i, !insertando);
     }
@@ -744,6 +747,8 @@ void TFClientes::paginaCambiada(int index)
         cargaAgenda();
     } else if (p == pgVentas) {
         cargaVentas();
+    } else if (p == pgEnvios) {
+        pgEnvios->carga();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 class BarraFormato;
+class PaginaComunicaciones;
 class DBCheckBox;
 class DBDateEdit;
 class DBEdit;
@@ -100,6 +101,9 @@ public:
     QComboBox *cbTipo;
     MetaGrid *smDBGridVentas;
     QToolButton *btOpenVenta;
+
+    // Communications page: the merged texts stored for this patient.
+    PaginaComunicaciones *pgEnvios;
 
 protected:
     void btOkClick() override;

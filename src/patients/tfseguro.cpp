@@ -9,6 +9,7 @@
 #include "grids/ui/metagrid.h"
 #include "lib01_clientes.h"
 #include "mail/tfbuscar_docs.h"
+#include "mail/ui/comunicaciones.h"
 #include "sales/lib01_ventas.h"
 #include "shell/cinta.h"
 #include "shell/dbdateedit.h"
@@ -125,6 +126,8 @@ TFSeguro::TFSeguro(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli), m_s
     creaNotas();
     creaServicios();
     creaVentas();
+    pgEnvios = new PaginaComunicaciones(m_cli);
+    PageControl1->addTab(pgEnvios, QStringLiteral("168"));
 
     btDoc = new QPushButton(QStringLiteral("544"), Panel1);
     btDoc->setObjectName(QStringLiteral("btDoc"));
@@ -379,7 +382,7 @@ void TFSeguro::actualizaEstado()
 {
     const bool insertando = m_cli->state() == DsState::Insert;
     btDoc->setVisible(!insertando && m_cli->isOpen());
-    for (QWidget *p : {pgServicios, pgVentas})
+    for (QWidget *p : {pgServicios, pgVentas, static_cast<QWidget *>(pgEnvios)})
         PageControl1->setTabVisible(PageControl1->indexOf(p), !insertando && idSeguro() >= 0);
 }
 
@@ -406,6 +409,8 @@ void TFSeguro::paginaCambiada(int index)
         cargaServicios();
     else if (p == pgVentas)
         cargaVentas();
+    else if (p == pgEnvios)
+        pgEnvios->carga();
 }
 
 void TFSeguro::cargaServicios()
@@ -664,5 +669,6 @@ bool TFSeguro::formCloseQuery()
     if (!TMyForm::formCloseQuery()) return false;
     quitaFiltro(*smDBGridServicios->model());
     quitaFiltro(*smDBGridVentas->model());
+    Datos()->ZEnv->close();
     return true;
 }

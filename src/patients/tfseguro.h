@@ -8,6 +8,7 @@
 #include <QPersistentModelIndex>
 
 class BarraFormato;
+class PaginaComunicaciones;
 class DBDateEdit;
 class DBEdit;
 class DBLookupCombo;
@@ -86,6 +87,8 @@ public:
     QComboBox *cbTipo;
     MetaGrid *smDBGridVentas;
     QToolButton *btOpenVenta;
+    // Communications page: the merged texts stored for this insurer.
+    PaginaComunicaciones *pgEnvios;
 
 protected:
     void btOkClick() override;

@@ -9,6 +9,7 @@
 #include "mail/lib01_mail.h"
 #include "mail/tfbuscar_docs.h"
 #include "mail/tfeditmail.h"
+#include "mail/ui/comunicaciones.h"
 #include "patients/lib01_clientes.h"
 #include "patients/ui/controlesficha.h"
 #include "shell/cinta.h"
@@ -70,6 +71,11 @@ TFOtros::TFOtros(QWidget *parent) : TMyForm(parent), m_otros(Datos()->ZOtros)
 
     creaGeneral();
     creaNotas();
+    pgEnvios = new PaginaComunicaciones(m_otros);
+    PageControl1->addTab(pgEnvios, QStringLiteral("168"));
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+        if (PageControl1->widget(i) == pgEnvios) pgEnvios->carga();
+    });
     creaPie();
 
     connect(m_otros, &Dataset::stateChanged, this, &TFOtros::muestraVinculos);
@@ -296,6 +302,11 @@ void TFOtros::creaPie()
                             m_otros->field(QStringLiteral("NOMBRE")).asString());
     });
     btCombinar = mk("btCombinar", "111", QIcon::fromTheme(QStringLiteral("mail-message-new")));
+    connect(btCombinar, &QToolButton::clicked, this, [this] {
+        if (pgEnvios->idFicha() <= 0) return;
+        PageControl1->setCurrentWidget(pgEnvios);
+        pgEnvios->nueva();
+    });
     btSeguimiento = mk("btSeguimiento", "268", QIcon::fromTheme(QStringLiteral("x-office-calendar")));
     btCorreoEscritorio =
         mk("btCorreoEscritorio", "157", QIcon::fromTheme(QStringLiteral("mail-send-receive")));
@@ -360,6 +371,8 @@ void TFOtros::muestraVinculos()
     btProveedor->setVisible(!nuevo);
     gbVinculos->setVisible(!nuevo);
     btDoc->setEnabled(!nuevo);
+    btCombinar->setEnabled(!nuevo);
+    actualizaPaginas();
     if (nuevo) return;
     auto rotula = [this](QPushButton *b, const QString &campo, int titulo, int pasar, const QString &clase,
                          QString (*codigo)(int)) {
@@ -432,4 +445,10 @@ void TFOtros::btOkClick()
 void TFOtros::btNuevoClick()
 {
     if (nuevoRegistro(PageControl1, pgGen, &nuevoOtros, DBNombre)) cargaFuncion();
+}
+
+void TFOtros::actualizaPaginas()
+{
+    const bool nuevo = !tieneFila(m_otros) || m_otros->state() == DsState::Insert;
+    PageControl1->setTabVisible(PageControl1->indexOf(pgEnvios), !nuevo);
 }

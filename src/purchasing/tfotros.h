@@ -14,6 +14,7 @@ class QGroupBox;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+class PaginaComunicaciones;
 
 class TFOtros : public TMyForm
 {
@@ -45,7 +46,11 @@ public:
     DBRichEdit *DBObservaciones;
     QToolButton *btTexto;
 
-    // Work of later parts of the program, offered already and disabled.
+    // Communications page: the merged texts stored for this contact (a stored one only).
+    PaginaComunicaciones *pgEnvios;
+
+    // Documents and a new communication; follow-up and the desktop mail client are offered
+    // already and stay disabled.
     QToolButton *btDoc, *btCombinar, *btSeguimiento, *btCorreoEscritorio;
 
 protected:
@@ -71,4 +76,5 @@ private:
     Dataset *m_otros;
     int m_grupoOrigen = 0;
     bool m_cargandoFuncion = false;
+    void actualizaPaginas();
 };

@@ -8,6 +8,7 @@
 #include "grids/ui/metagrid.h"
 #include "lib01_compras.h"
 #include "mail/tfeditmail.h"
+#include "mail/ui/comunicaciones.h"
 #include "patients/ui/barraformato.h"
 #include "patients/ui/controlesficha.h"
 #include "patients/ui/delegadopendiente.h"
@@ -226,15 +227,14 @@ void TFProveedores::creaCompras()
     auto *v = new QVBoxLayout(pgCompras);
     v->addWidget(smDBGridCompras, 1);
 
-    // Mailings and follow-up of a supplier are kept, but this window does not show them.
-    pgEnvios = new QWidget;
-    pgEnvios->setObjectName(QStringLiteral("pgEnvios"));
+    // The communications of a stored supplier; its follow-up is kept but not shown here.
+    pgEnvios = new PaginaComunicaciones(m_prove);
     PageControl1->addTab(pgEnvios, QStringLiteral("168"));
+    PageControl1->setTabVisible(PageControl1->indexOf(pgEnvios), false);
     pgSeguimiento = new QWidget;
     pgSeguimiento->setObjectName(QStringLiteral("pgSeguimiento"));
     PageControl1->addTab(pgSeguimiento, QStringLiteral("182"));
-    for (QWidget *p : {pgEnvios, pgSeguimiento})
-        PageControl1->setTabVisible(PageControl1->indexOf(p), false);
+    PageControl1->setTabVisible(PageControl1->indexOf(pgSeguimiento), false);
 }
 
 int TFProveedores::idProveedor() const
@@ -248,6 +248,7 @@ void TFProveedores::actualizaPaginas()
 {
     const bool nuevo = m_prove->state() == DsState::Insert || idProveedor() < 0;
     PageControl1->setTabVisible(PageControl1->indexOf(pgCompras), !nuevo);
+    PageControl1->setTabVisible(PageControl1->indexOf(pgEnvios), !nuevo);
 }
 
 void TFProveedores::paginaCambiada(int index)
@@ -257,6 +258,8 @@ void TFProveedores::paginaCambiada(int index)
         Editor->setFocus(Qt::OtherFocusReason);
     else if (p == pgCompras)
         cargaCompras();
+    else if (p == pgEnvios)
+        pgEnvios->carga();
 }
 
 void TFProveedores::cargaCompras()

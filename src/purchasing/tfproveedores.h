@@ -6,6 +6,7 @@
 #include "shell/tmyform.h"
 
 class BarraFormato;
+class PaginaComunicaciones;
 class DBCheckBox;
 class DBEdit;
 class DBLookupCombo;
@@ -52,7 +53,7 @@ public:
 
     QWidget *pgCompras;
     MetaGrid *smDBGridCompras;
-    QWidget *pgEnvios;
+    PaginaComunicaciones *pgEnvios; ///< the merged texts stored for this supplier
     QWidget *pgSeguimiento;
 
 protected:

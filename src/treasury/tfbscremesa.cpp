@@ -5,6 +5,7 @@
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
+#include "mail/tfbuscar_docs.h"
 #include "shell/formplacement.h"
 #include "shell/frontera.h"
 #include "shell/tfprincipal.h"
@@ -96,8 +97,9 @@ TFBscRemesa::TFBscRemesa(QWidget *parent)
     btRefresh = boton(arriba, "btRefresh", "433", tema("view-refresh", QStyle::SP_BrowserReload, this));
     btDisk = boton(arriba, "btDisk", "438", tema("document-save", QStyle::SP_DialogSaveButton, this));
     ToolButton2 = boton(arriba, "ToolButton2", "544", tema("folder-documents", QStyle::SP_DirIcon, this));
-    // The documents of a remittance need the document store, which this build does not have.
-    ToolButton2->setEnabled(false);
+    connect(ToolButton2, &QToolButton::clicked, this, [this] {
+        if (idRemesa() > 0) abreDocumentosRemesa(this, idRemesa(), 8);
+    });
     lbRemesas = new QLabel(QStringLiteral("436"), arriba);
     lbRemesas->setObjectName(QStringLiteral("lbRemesas"));
     lbRemesas->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
@@ -253,7 +255,7 @@ void TFBscRemesa::actualizaEstado()
 {
     const bool remesa = idRemesa() > 0;
     const bool facturas = remesa && m_fac->isOpen() && !m_fac->isEmpty();
-    for (QToolButton *b : {btEdit, btDel, btDisk, btAddFac})
+    for (QToolButton *b : {btEdit, btDel, btDisk, btAddFac, ToolButton2})
         b->setEnabled(remesa);
     for (QToolButton *b : {btDelFac, btRefreshFac, btExcel})
         b->setEnabled(facturas);

@@ -15,6 +15,7 @@
 #include "manejo.h"
 #include "shell/dbedit.h"
 #include "testkit.h"
+#include "treasury/tfbscremesa.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -142,6 +143,92 @@ private slots:
         QVERIFY(p->lista()->isEmpty());
         QVERIFY(p->windowTitle().endsWith(QStringLiteral(" - Ana Pérez")));
         p->close();
+    }
+
+    // Documents filed against a remittance from its list: listed for that remittance only,
+    // edited, opened and deleted there; the remittance list's documents button leads to it.
+    void documentosDeUnaRemesa()
+    {
+        Database &db = fx.datos->db();
+        for (int r : {31, 32})
+            db.exec(QStringLiteral("INSERT INTO REMESA (ID, FECHA, DESCRIPCION, SUFIJO) VALUES (?, ?, ?, '000')"),
+                    {r, QDate(2026, 5, 4), QStringLiteral("Remesa %1").arg(r)});
+        // Another source's document with the same number stays out of the list.
+        db.exec(QStringLiteral("INSERT INTO DOCUMENTOS (ID, ID_FICHA, TIPO, ORIGEN, FECHA, CARPETA, REMESA, "
+                               "SEGUIMIENTO, DESCRIPCION) VALUES (9001, 0, 4, 31, ?, 1, 0, 0, 'Factura')"),
+                {QDate(2026, 5, 4)});
+
+        TFBuscarDocRem *p = TFBuscarDocRem::instancia();
+        p->preparaRemesa(31);
+        p->show();
+        QVERIFY(p->lista()->isEmpty());
+        const QString origen = programa.filePath(QStringLiteral("recibo.xlsx"));
+        escribe(origen, "PK recibo");
+        manejo::alAbrirse<TFDoc>([&](TFDoc *d) {
+            manejo::escribe(d->DBDescripcion, QStringLiteral("Justificante del banco"));
+            d->btOk->click();
+            d->adjuntaArchivo(origen);
+            d->btFin->click();
+        });
+        p->btAddClick();
+        QCOMPARE(p->lista()->recordCount(), 1);
+        const int id = p->lista()->field(QStringLiteral("ID")).asInteger();
+        const auto r = db.exec(
+            QStringLiteral("SELECT REMESA, TIPO, ORIGEN, ID_FICHA, EXT FROM DOCUMENTOS WHERE ID = ?"), {id});
+        QCOMPARE(r.rows[0][0].toInt(), 31);
+        QCOMPARE(r.rows[0][1].toInt(), 8);
+        QCOMPARE(r.rows[0][2].toInt(), 31);
+        QCOMPARE(r.rows[0][3].toInt(), 0);
+        QCOMPARE(iconoExtensionDoc(dbText(r.rows[0][4])), QStringLiteral("imgExcel"));
+        p->btVerClick();
+        QCOMPARE(abiertos,
+                 QStringList{nombreCarpetaDoc(QDate::currentDate()) + '/' + QString::number(id) + ".xlsx"});
+        captura(p, QStringLiteral("tfbuscardocrem"));
+
+        manejo::alAbrirse<TFDoc>([](TFDoc *d) {
+            d->DBDescripcion->clear();
+            manejo::escribe(d->DBDescripcion, QStringLiteral("Justificante firmado"));
+            d->btOk->click();
+            d->btFin->click();
+        });
+        p->btEditClick();
+        QCOMPARE(p->lista()->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Justificante firmado"));
+        p->close();
+
+        p->preparaRemesa(32);
+        p->show();
+        QVERIFY(p->lista()->isEmpty());
+        p->close();
+
+        // From the remittance list: the documents of the remittance chosen there.
+        TFBscRemesa w;
+        w.show();
+        QVERIFY(w.remesas()->locate(QStringLiteral("ID"), 31));
+        QVERIFY(w.ToolButton2->isEnabled());
+        int listados = -1;
+        manejo::alAbrirse<TFBuscarDocRem>([&](TFBuscarDocRem *d) {
+            listados = d->lista()->recordCount();
+            d->close();
+        });
+        w.ToolButton2->click();
+        QCOMPARE(listados, 1);
+        w.close();
+
+        p->preparaRemesa(31);
+        p->show();
+        fx.sink->confirmAnswers = {true, true};
+        p->btDelClick();
+        QVERIFY(p->lista()->isEmpty());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE ID = ?"), {id}).toInt(), 0);
+        p->close();
+
+        const struct
+        {
+            const char *ext, *icono;
+        } casos[] = {{".doc", "imgWord"}, {".DOCX", "imgWord"}, {".rtf", "imgWord"}, {".xls", "imgExcel"},
+                     {".pdf", "imgPdf"},  {".Txt", "imgTxt"},   {".png", ""},       {"", ""}};
+        for (const auto &c : casos)
+            QCOMPARE(iconoExtensionDoc(QLatin1String(c.ext)), QLatin1String(c.icono));
     }
 
     void carpetaElegidaParaUnDocumento()
@@ -333,6 +420,15 @@ private slots:
         TFCorreo w;
         w.show();
         captura(&w, QStringLiteral("tfcorreo_en"));
+        fx.datos->db().exec(QStringLiteral("INSERT INTO DOCUMENTOS (ID, ID_FICHA, TIPO, ORIGEN, FECHA, NOMBRE, EXT, "
+                                           "CARPETA, REMESA, SEGUIMIENTO, DESCRIPCION) VALUES (9100, 0, 8, 31, "
+                                           "CURRENT_DATE, '9100.pdf', '.pdf', 1, 31, 0, 'Bank receipt')"));
+        // A picker of its own: the kept one was translated when first shown, in Spanish.
+        TFBuscarDocRem p;
+        p.preparaRemesa(31);
+        p.show();
+        captura(&p, QStringLiteral("tfbuscardocrem_en"));
+        p.close();
     }
 };
 

@@ -2,6 +2,7 @@
 // and updated, and a run mailed to a real SMTP server.
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "data/dataset.h"
 #include "mail/combinacion.h"
 #include "peersmtp.h"
 #include "testkit.h"
@@ -152,6 +153,61 @@ private slots:
         QCOMPARE(dbText(fx.datos->db().scalar(QStringLiteral("SELECT TEXTO FROM ENVIOS_DETALLE WHERE ID = ?"),
                                               {filas[1].id})),
                  QStringLiteral("dos, corregido"));
+    }
+
+    // One record's letter: its own data, accents kept, what it lacks merged as empty; stored
+    // as a communication of that record in a batch of its own, and listed by the record.
+    void desdeUnaFicha()
+    {
+        Database &db = fx.datos->db();
+        db.exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOMBRE, NOM, APE, EMAIL, POBLACION, PROVINCIA, "
+                               "ACTIVO, SEGURO) VALUES (901, ?, ?, ?, ?, ?, 1, 1, 0)"),
+                {QStringLiteral("MUÑOZ PEÑA, ÁNGELA"), QStringLiteral("ÁNGELA"), QStringLiteral("MUÑOZ PEÑA"),
+                 QStringLiteral("angela@example.org"), QStringLiteral("Vitoria-Gasteiz")});
+        Dataset *cli = fx.datos->ZCli;
+        cli->reopen(QStringLiteral("SELECT * FROM CLIENTES WHERE ID = 901"));
+        const QString plantilla = QStringLiteral(
+            "<p>Estimada <b>[Ficha.Nombre]</b>:</p><p>[Ficha.Domicilio] [Ficha.Población] "
+            "([Ficha.Provincia]) tel. [Ficha.Teléfonos]; [Ficha.NIF].</p>");
+        QVector<FilaMerge> filas{filaFicha(cli, plantilla, m_campos)};
+        QCOMPARE(filas.size(), 1);
+        QCOMPARE(filas[0].codigo, 901);
+        QCOMPARE(filas[0].email, QStringLiteral("angela@example.org"));
+        QCOMPARE(plano(filas[0].texto), QStringLiteral("Estimada MUÑOZ PEÑA, ÁNGELA:\n Vitoria-Gasteiz "
+                                                       "(Álava) tel. ; ."));
+
+        OpcionesMerge op;
+        op.guardar = true;
+        op.asunto = QStringLiteral("Cita de revisión");
+        op.plantilla = 7;
+        op.fecha = QDateTime(QDate(2026, 4, 2), QTime(10, 0));
+        guardaComunicaciones(filas, op);
+        QVERIFY(filas[0].id > 0 && filas[0].idEnvio > 0);
+        const auto lote = db.exec(QStringLiteral("SELECT DESCRIPCION, FECHA, DESTINO, PLANTILLA FROM ENVIOS "
+                                                 "WHERE ID = ?"),
+                                  {filas[0].idEnvio});
+        QCOMPARE(lote.rows.size(), 1);
+        QCOMPARE(dbText(lote.rows[0][0]), op.asunto);
+        QCOMPARE(lote.rows[0][3].toInt(), 7);
+        QVERIFY(abreComunicaciones(901));
+        QCOMPARE(fx.datos->ZEnv->recordCount(), 1);
+        QCOMPARE(fx.datos->ZEnv->field(QStringLiteral("ENVIO")).asInteger(), filas[0].idEnvio);
+        QVERIFY(!abreComunicaciones(902));
+
+        // Reopened: the stored text as it is, the same row and batch when run again.
+        Comunicacion c;
+        QVERIFY(leeComunicacion(filas[0].id, &c));
+        QCOMPARE(c.asunto, op.asunto);
+        QCOMPARE(c.fecha, QDate(2026, 4, 2));
+        QVector<FilaMerge> otra{filaComunicacion(cli, c)};
+        QCOMPARE(otra[0].texto, filas[0].texto);
+        QCOMPARE(otra[0].idEnvio, filas[0].idEnvio);
+        op.asunto = QStringLiteral("Cita de revisión (cambiada)");
+        guardaComunicaciones(otra, op);
+        QCOMPARE(otra[0].id, filas[0].id);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ENVIOS_DETALLE")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ENVIOS")).toInt(), 1);
+        QVERIFY(!leeComunicacion(filas[0].id + 1000, &c));
     }
 
     // Rows without address are skipped, a refused one is reported and the run goes on.

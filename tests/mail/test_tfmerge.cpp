@@ -5,6 +5,14 @@
 #include "mail/combinacion.h"
 #include "mail/tfeditmail.h"
 #include "mail/tfmerge.h"
+#include "mail/ui/comunicaciones.h"
+#include "grids/ui/metagrid.h"
+#include "patients/lib01_clientes.h"
+#include "patients/tfclientes.h"
+#include "patients/tfseguro.h"
+#include "purchasing/lib01_compras.h"
+#include "purchasing/tfotros.h"
+#include "purchasing/tfproveedores.h"
 #include "peersmtp.h"
 #include "testkit.h"
 
@@ -17,7 +25,10 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 class TestTFMerge : public QObject
 {
@@ -110,6 +121,139 @@ private slots:
         QVERIFY(fx.sink->last().startsWith(buscaTraduccion(6515).arg(1).arg(1)));
         QCOMPARE(comunicaciones(), 1);
         QCOMPARE(fx.datos->db().scalar(QStringLiteral("SELECT ORIGEN FROM ENVIOS_DETALLE")).toInt(), 100);
+    }
+
+    // From the patient's own window: one row for that patient, stored with its batch and listed
+    // on the patient's communications page; reopened, it is run again over the same row.
+    void desdeLaFicha()
+    {
+        Database &db = fx.datos->db();
+        db.exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOMBRE, NOM, APE, EMAIL, ACTIVO, SEGURO, PAIS) "
+                               "VALUES (901, ?, ?, ?, NULL, 1, 0, '724')"),
+                {QStringLiteral("NÚÑEZ, ÍÑIGO"), QStringLiteral("ÍÑIGO"), QStringLiteral("NÚÑEZ")});
+        QVERIFY(buscaCli(901));
+        TFClientes w;
+        w.show();
+        QVERIFY(w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.pgEnvios)));
+        w.PageControl1->setCurrentWidget(w.pgEnvios);
+        QCOMPARE(w.pgEnvios->smDBGridEnv->view()->model()->rowCount(), 0);
+        QVERIFY(w.pgEnvios->btNuevaCom->isEnabled() && !w.pgEnvios->btAbreCom->isEnabled());
+
+        QStringList campos;
+        leeCamposXml(QStringLiteral(QUELMAR_INSTALL_DIR "/Fields.xml"), &campos, nullptr);
+        int filas = -1;
+        bool forzado = false;
+        QString texto;
+        QTimer::singleShot(0, this, [&] {
+            auto *m = qobject_cast<TFMerge *>(QApplication::activeModalWidget());
+            if (!m) return;
+            filas = m->Grid->rowCount();
+            forzado = m->cbGuardar->isChecked() && !m->cbGuardar->isEnabled();
+            texto = m->Texto->toPlainText();
+            m->Asunto->setText(QStringLiteral("Revisión anual"));
+            m->btEjecutar->click(); // printed: stored first
+            m->reject();
+        });
+        w.pgEnvios->combina(12, QStringLiteral("<p>Hola [Ficha.Nombre] ([Ficha.Teléfonos])</p>"), campos);
+        QCOMPARE(filas, 1);
+        QVERIFY(forzado);
+        QCOMPARE(texto, QStringLiteral("Hola NÚÑEZ, ÍÑIGO ()"));
+        const auto r = db.exec(QStringLiteral("SELECT D.ID, D.ENVIO, D.ORIGEN, D.PLANTILLA, E.DESCRIPCION "
+                                              "FROM ENVIOS_DETALLE D JOIN ENVIOS E ON E.ID = D.ENVIO"));
+        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(r.rows[0][2].toInt(), 901);
+        QCOMPARE(r.rows[0][3].toInt(), 12);
+        QCOMPARE(dbText(r.rows[0][4]), QStringLiteral("Revisión anual"));
+        QCOMPARE(w.pgEnvios->smDBGridEnv->view()->model()->rowCount(), 1);
+        QVERIFY(w.pgEnvios->btAbreCom->isEnabled());
+
+        QString asunto;
+        QTimer::singleShot(0, this, [&] {
+            auto *m = qobject_cast<TFMerge *>(QApplication::activeModalWidget());
+            if (!m) return;
+            asunto = m->Asunto->text();
+            forzado = m->cbGuardar->isChecked() && !m->cbGuardar->isEnabled();
+            texto = m->Texto->toPlainText();
+            m->Asunto->setText(QStringLiteral("Revisión semestral"));
+            m->btEjecutar->click();
+            m->reject();
+        });
+        forzado = false;
+        w.pgEnvios->abre();
+        QCOMPARE(asunto, QStringLiteral("Revisión anual"));
+        QVERIFY(forzado);
+        QCOMPARE(texto, QStringLiteral("Hola NÚÑEZ, ÍÑIGO ()"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ENVIOS_DETALLE")).toInt(), 1);
+        QCOMPARE(dbText(db.scalar(QStringLiteral("SELECT DESCRIPCION FROM ENVIOS_DETALLE"))),
+                 QStringLiteral("Revisión semestral"));
+        QCOMPARE(w.pgEnvios->smDBGridEnv->view()->model()->rowCount(), 1);
+
+        // Pictures of the page in both languages.
+        for (const char *idioma : {"es", "en"}) {
+            QVERIFY(TextTable::instance().load(
+                QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_%1.xml").arg(QLatin1String(idioma))));
+            TFClientes c;
+            c.show();
+            c.PageControl1->setCurrentWidget(c.pgEnvios);
+            QCoreApplication::processEvents();
+            c.grab().save(QDir::current().filePath(
+                QStringLiteral("tfclientes_envios_%1.png").arg(QLatin1String(idioma))));
+        }
+    }
+
+    // The communications page of the insurer, supplier and other-contact windows, in both
+    // languages, with one printed and one mailed text.
+    void paginasDeLasOtrasFichas()
+    {
+        Database &db = fx.datos->db();
+        db.exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOMBRE, ACTIVO, SEGURO, PAIS) VALUES (801, "
+                               "'ASEGURADORA DEL NORTE', 1, 1, '724')"));
+        db.exec(QStringLiteral("INSERT INTO PROVEEDORES (ID, NOMBRE, ACTIVO, PAIS) VALUES (802, 'SUMINISTROS "
+                               "NORTE', 1, '724')"));
+        db.exec(QStringLiteral("INSERT INTO OTROS (ID, NOMBRE, PAIS) VALUES (803, 'Laboratorio Óptico', '724')"));
+        for (int origen : {801, 802, 803}) {
+            QVector<FilaMerge> v(1);
+            v[0].codigo = origen;
+            v[0].texto = QStringLiteral("Hola");
+            OpcionesMerge op;
+            op.asunto = QStringLiteral("Convenio 2027");
+            op.fecha = QDateTime::currentDateTime();
+            guardaComunicaciones(v, op);
+            v[0].id = 0;
+            v[0].idEnvio = 0;
+            op.destino = 1;
+            op.asunto = QStringLiteral("Tarifas del año próximo");
+            guardaComunicaciones(v, op);
+        }
+        for (const char *idioma : {"es", "en"}) {
+            QVERIFY(TextTable::instance().load(
+                QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_%1.xml").arg(QLatin1String(idioma))));
+            auto foto = [&](TMyForm &w, QTabWidget *pags, PaginaComunicaciones *pg, const char *nombre) {
+                w.show();
+                pags->setCurrentWidget(pg);
+                QCoreApplication::processEvents();
+                QCOMPARE(pg->smDBGridEnv->view()->model()->rowCount(), 2);
+                w.grab().save(QDir::current().filePath(
+                    QStringLiteral("%1_envios_%2.png").arg(QLatin1String(nombre), QLatin1String(idioma))));
+                w.close();
+            };
+            QVERIFY(buscaCli(801));
+            {
+                TFSeguro w;
+                foto(w, w.PageControl1, w.pgEnvios, "tfseguro");
+            }
+            QVERIFY(buscaProve(802));
+            {
+                TFProveedores w;
+                foto(w, w.PageControl1, w.pgEnvios, "tfproveedores");
+            }
+            QVERIFY(buscaOtros(803));
+            {
+                TFOtros w;
+                QVERIFY(w.btCombinar->isEnabled());
+                foto(w, w.PageControl1, w.pgEnvios, "tfotros");
+            }
+        }
     }
 
     void capturas()

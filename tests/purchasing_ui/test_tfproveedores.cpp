@@ -2,6 +2,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
+#include "mail/ui/comunicaciones.h"
 #include "grids/ui/metagrid.h"
 #include "manejo.h"
 #include "patients/ui/delegadopendiente.h"
@@ -79,6 +80,9 @@ private slots:
         QCOMPARE(prove()->state(), DsState::Browse);
         QCOMPARE(w.DBCod->text(), QStringLiteral("00042"));
         QVERIFY(comprasVisible(w));
+        // A stored supplier has its communications; its follow-up stays out of this window.
+        QVERIFY(w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.pgEnvios)));
+        QVERIFY(!w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.pgSeguimiento)));
         const auto r = fx.datos->db().exec(
             QStringLiteral("SELECT CODIGO, NOMBRE, CIF, FORMAPAGO, ACTIVO, PAIS FROM PROVEEDORES"));
         QCOMPARE(r.rows.size(), 1);

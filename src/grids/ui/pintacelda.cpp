@@ -4,7 +4,9 @@
 #include "shell/tfprincipal.h"
 
 #include <QPainter>
+#include <QIcon>
 #include <QStyleOptionViewItem>
+#include <QWidget>
 
 QColor colorCategoria(const QVariant &valor, const QColor &fuera)
 {
@@ -30,4 +32,17 @@ void pintaImagen(QPainter *p, const QStyleOptionViewItem &opt, const QString &im
     const QPixmap pm = TFPrincipal::imagen(imagen).pixmap(lado, lado);
     p->drawPixmap(opt.rect.left() + (opt.rect.width() - lado) / 2,
                   opt.rect.top() + (opt.rect.height() - lado) / 2, pm);
+}
+
+bool pintaConIcono(QPainter *p, const QStyleOptionViewItem &opt, const QIcon &icono)
+{
+    QStyle *st = opt.widget ? opt.widget->style() : nullptr;
+    if (!st) return false;
+    QStyleOptionViewItem o = opt;
+    o.features |= QStyleOptionViewItem::HasDecoration;
+    o.icon = icono;
+    o.decorationSize = QSize(16, 16);
+    o.decorationPosition = QStyleOptionViewItem::Left;
+    st->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+    return true;
 }

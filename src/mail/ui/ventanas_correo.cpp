@@ -11,6 +11,7 @@
 #include "mail/tfbscplant.h"
 #include "mail/tfmail.h"
 #include "mail/tfmerge.h"
+#include "mail/ui/comunicaciones.h"
 
 #include <QApplication>
 
@@ -44,16 +45,9 @@ void registraVentanasCorreo()
             filas = m->selectedRows(kMaxClaves);
         }
         QStringList campos;
-        QString error;
-        if (!leeCamposXml(archivoCampos(), &campos, &error)) {
-            mensaje(error);
-            return;
-        }
-        TFbscPlant *p = TFbscPlant::instancia();
-        p->setEligiendo(true);
-        if (p->exec() != QDialog::Accepted || !p->plantillaActual()) return;
-        const int plantilla = p->plantillaActual();
-        const QString texto = Datos()->ZPlantillas->field(QStringLiteral("TEXTO")).asString();
+        int plantilla = 0;
+        QString texto;
+        if (!eligePlantillaMerge(b, &plantilla, &texto, &campos)) return;
         QVector<FilaMerge> merge;
         merge.reserve(filas.size());
         for (int k = 0; k < filas.size(); ++k) {

@@ -11,4 +11,5 @@ void registraVentanasDocs()
     registraFicha<TFCorreo>("TFCorreo");
     registraPicker<TFBuscarDocFic>("TFBuscarDocFic");
     registraPicker<TFBuscarDoc>("TFBuscarDoc");
+    registraPicker<TFBuscarDocRem>("TFBuscarDocRem");
 }
