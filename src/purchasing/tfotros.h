@@ -45,7 +45,8 @@ public:
     DBRichEdit *DBObservaciones;
     QToolButton *btTexto;
 
-    // Work of later parts of the program, offered already and disabled.
+    // Documents and follow-up of the contact; mail merge and the desktop mail client are offered
+    // already and disabled.
     QToolButton *btDoc, *btCombinar, *btSeguimiento, *btCorreoEscritorio;
 
 protected:
@@ -63,6 +64,8 @@ private:
     bool copiaFuncion();
     void actualizaProvincia();
     void btClienteClick();
+    /// The contact's follow-up annotations in a list of their own (new, edit, delete).
+    void btSeguimientoClick();
     void btProveedorClick();
     /// Opens the record linked through campo in the window of clase, or offers the conversion.
     void vinculo(const QString &campo, const QString &clase, int preguntaId, bool (*busca)(int),

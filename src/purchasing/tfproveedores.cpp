@@ -1,5 +1,6 @@
 #include "tfproveedores.h"
 
+#include "agenda/ui/listaseguimiento.h"
 #include "data/mensajes.h"
 #include "data/reglas.h"
 #include "data/tdatos.h"
@@ -226,15 +227,18 @@ void TFProveedores::creaCompras()
     auto *v = new QVBoxLayout(pgCompras);
     v->addWidget(smDBGridCompras, 1);
 
-    // Mailings and follow-up of a supplier are kept, but this window does not show them.
+    // Mailings of a supplier are kept, but this window does not show them.
     pgEnvios = new QWidget;
     pgEnvios->setObjectName(QStringLiteral("pgEnvios"));
     PageControl1->addTab(pgEnvios, QStringLiteral("168"));
+    PageControl1->setTabVisible(PageControl1->indexOf(pgEnvios), false);
+    // The supplier's follow-up annotations, once it is stored.
     pgSeguimiento = new QWidget;
     pgSeguimiento->setObjectName(QStringLiteral("pgSeguimiento"));
     PageControl1->addTab(pgSeguimiento, QStringLiteral("182"));
-    for (QWidget *p : {pgEnvios, pgSeguimiento})
-        PageControl1->setTabVisible(PageControl1->indexOf(p), false);
+    listaSeg = new ListaSeguimiento(pgSeguimiento);
+    auto *vs = new QVBoxLayout(pgSeguimiento);
+    vs->addWidget(listaSeg, 1);
 }
 
 int TFProveedores::idProveedor() const
@@ -248,6 +252,7 @@ void TFProveedores::actualizaPaginas()
 {
     const bool nuevo = m_prove->state() == DsState::Insert || idProveedor() < 0;
     PageControl1->setTabVisible(PageControl1->indexOf(pgCompras), !nuevo);
+    PageControl1->setTabVisible(PageControl1->indexOf(pgSeguimiento), !nuevo);
 }
 
 void TFProveedores::paginaCambiada(int index)
@@ -257,6 +262,8 @@ void TFProveedores::paginaCambiada(int index)
         Editor->setFocus(Qt::OtherFocusReason);
     else if (p == pgCompras)
         cargaCompras();
+    else if (p == pgSeguimiento)
+        listaSeg->setOrigen(idProveedor(), 200);
 }
 
 void TFProveedores::cargaCompras()

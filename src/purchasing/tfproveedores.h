@@ -11,6 +11,7 @@ class DBEdit;
 class DBLookupCombo;
 class DBRichEdit;
 class Dataset;
+class ListaSeguimiento;
 class MetaGrid;
 class QTabWidget;
 class QToolButton;
@@ -54,6 +55,7 @@ public:
     MetaGrid *smDBGridCompras;
     QWidget *pgEnvios;
     QWidget *pgSeguimiento;
+    ListaSeguimiento *listaSeg;
 
 protected:
     void btOkClick() override;
