@@ -119,7 +119,9 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
     pgInformes->addTab(pgInf, t(23));
     connect(ArbolInf, &QTreeWidget::currentItemChanged, this, &TFAgenda::arbolInfCambia);
     connect(ArbolInf, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *it) {
-        if (it && it->parent()) previewInforme(false);
+        if (!it || !it->parent()) return;
+        ArbolInf->setCurrentItem(it);
+        previewInforme(false);
     });
     connect(ArbolInf, &QTreeWidget::itemCollapsed, ArbolInf, [](QTreeWidgetItem *it) { it->setExpanded(true); });
     connect(btPreview, &QToolButton::clicked, this, [this] { previewInforme(false); });
