@@ -11,7 +11,9 @@ QStringList horasSeguimiento()
     QStringList l;
     l.reserve(97);
     for (int m = 0; m <= 24 * 60; m += 15)
-        l << QStringLiteral("%1:%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
+        l << QStringLiteral("%1:%2")
+                 .arg(m / 60, 2, 10, QLatin1Char('0'))
+                 .arg(m % 60, 2, 10, QLatin1Char('0'));
     return l;
 }
 

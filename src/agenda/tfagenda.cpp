@@ -123,7 +123,8 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
         ArbolInf->setCurrentItem(it);
         previewInforme(false);
     });
-    connect(ArbolInf, &QTreeWidget::itemCollapsed, ArbolInf, [](QTreeWidgetItem *it) { it->setExpanded(true); });
+    connect(ArbolInf, &QTreeWidget::itemCollapsed, ArbolInf,
+            [](QTreeWidgetItem *it) { it->setExpanded(true); });
     connect(btPreview, &QToolButton::clicked, this, [this] { previewInforme(false); });
     connect(btDesign, &QToolButton::clicked, this, [this] { disenaInforme(); });
 
@@ -738,7 +739,8 @@ void TFAgenda::abreInformes()
 {
     try {
         m_inf->close();
-        m_inf->setSql(QStringLiteral("SELECT * FROM INFORMES\nWHERE GRUPO = :GRUPO\nOR ID = 1\nORDER BY ORDEN"));
+        m_inf->setSql(
+            QStringLiteral("SELECT * FROM INFORMES\nWHERE GRUPO = :GRUPO\nOR ID = 1\nORDER BY ORDEN"));
         m_inf->setParam(QStringLiteral("GRUPO"), 700);
         m_inf->open();
     } catch (const DbError &e) {

@@ -30,8 +30,8 @@ public:
     /// Installed by the report module's windows (the agenda knows no report module): preview or
     /// print an agenda report (group 700) over a date range, and open the designer on one. Unset,
     /// the report buttons stay disabled.
-    static std::function<void(const QString &plantilla, const QString &vista, bool imprimir, const QDate &desde,
-                              const QDate &hasta)>
+    static std::function<void(const QString &plantilla, const QString &vista, bool imprimir,
+                              const QDate &desde, const QDate &hasta)>
         imprimeInformeAgenda;
     static std::function<void(const QString &plantilla, const QString &vista)> disenaInformeAgenda;
 

@@ -149,12 +149,15 @@ void TFSeguimiento::creaControles()
         if (i >= 0) Category->setCurrentIndex(i);
     });
 
-    JvDBTipo_Inc = Ficha::lista(m_seg, gbAnotacion, "JvDBTipo_Inc", "TIPO_INCIDENCIA", d->ZTipoIncidencia, 160);
+    JvDBTipo_Inc =
+        Ficha::lista(m_seg, gbAnotacion, "JvDBTipo_Inc", "TIPO_INCIDENCIA", d->ZTipoIncidencia, 160);
     connect(JvDBTipo_Inc, &DBLookupCombo::aboutToShowPopup, this, [] {
         Dataset *z = Datos()->ZTipoIncidencia;
         try {
-            if (z->isOpen()) z->refresh();
-            else z->open();
+            if (z->isOpen())
+                z->refresh();
+            else
+                z->open();
         } catch (const DbError &) {
         }
     });
@@ -172,8 +175,10 @@ void TFSeguimiento::creaControles()
         Dataset *z = Datos()->ZArticulos;
         z->setOrderBy(QStringLiteral("DESCRIPCION"));
         try {
-            if (z->isOpen()) z->refresh();
-            else z->open();
+            if (z->isOpen())
+                z->refresh();
+            else
+                z->open();
         } catch (const DbError &) {
         }
     });
@@ -281,7 +286,8 @@ void TFSeguimiento::cargaDesdeRegistro()
     m_cargando = true;
     cargaCategorias();
     const bool hay = tieneFila(m_seg);
-    const QDateTime inicio = hay ? m_seg->field(QStringLiteral("F_INICIO")).value().toDateTime() : QDateTime();
+    const QDateTime inicio =
+        hay ? m_seg->field(QStringLiteral("F_INICIO")).value().toDateTime() : QDateTime();
     if (hay && m_seg->state() == DsState::Insert) {
         // A new annotation starts now, on the quarter hour that has begun.
         const QTime q = Quarter(QTime::currentTime());
@@ -297,7 +303,8 @@ void TFSeguimiento::cargaDesdeRegistro()
     }
     const Field cat = hay ? m_seg->field(QStringLiteral("CATEGORIA")) : Field();
     Category->setCurrentIndex(hay && !cat.isNull() ? Category->findData(cat.asInteger()) : -1);
-    const QDateTime creada = hay ? m_seg->field(QStringLiteral("F_CREACION")).value().toDateTime() : QDateTime();
+    const QDateTime creada =
+        hay ? m_seg->field(QStringLiteral("F_CREACION")).value().toDateTime() : QDateTime();
     PageControl1->setTabText(PageControl1->indexOf(pgSeg),
                              buscaTraduccion(269) + QLatin1Char(' ') +
                                  creada.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
@@ -306,8 +313,10 @@ void TFSeguimiento::cargaDesdeRegistro()
     listaOrigen();
     Dataset *art = Datos()->ZArticulos;
     try {
-        if (art->isOpen()) art->refresh();
-        else art->open();
+        if (art->isOpen())
+            art->refresh();
+        else
+            art->open();
     } catch (const DbError &) {
     }
     PRODUCTO->setListSource(art, QStringLiteral("ARTICULO"), QStringLiteral("DESCRIPCION"));
@@ -317,20 +326,27 @@ void TFSeguimiento::listaOrigen()
 {
     TDatos *d = Datos();
     const int g = grupo();
-    Dataset *lista = g == 200 ? d->ZBscProve : g == 300 ? d->ZBscOtros : g == 101 ? d->ZBscSeguro : d->ZBscCli;
+    Dataset *lista = g == 200   ? d->ZBscProve
+                     : g == 300 ? d->ZBscOtros
+                     : g == 101 ? d->ZBscSeguro
+                                : d->ZBscCli;
     try {
-        if (lista->isOpen()) lista->refresh();
-        else lista->open();
+        if (lista->isOpen())
+            lista->refresh();
+        else
+            lista->open();
     } catch (const DbError &) {
     }
-    if (DBCliente->listSource() != lista) DBCliente->setListSource(lista, QStringLiteral("ID"), QStringLiteral("NOMBRE"));
+    if (DBCliente->listSource() != lista)
+        DBCliente->setListSource(lista, QStringLiteral("ID"), QStringLiteral("NOMBRE"));
     btCliente->setEnabled(m_eligeOrigen && g != 300);
 }
 
 void TFSeguimiento::eligeOrigenPicker()
 {
     const int g = grupo();
-    TFBuscar *p = picker(g == 200 ? QStringLiteral("TFBuscarProveedor") : QStringLiteral("TFBuscarCliente"), this);
+    TFBuscar *p =
+        picker(g == 200 ? QStringLiteral("TFBuscarProveedor") : QStringLiteral("TFBuscarCliente"), this);
     if (!p || !tieneFila(m_seg)) return;
     const Field o = m_seg->field(QStringLiteral("ORIGEN"));
     p->setClaveInicial(o.isNull() ? 0 : o.asInteger());
@@ -360,7 +376,8 @@ void TFSeguimiento::pasarCambiado()
     const bool pasar = m_seg->field(QStringLiteral("PASAR_AGENDA")).asInteger() == 1;
     JvDBFechaAgenda->setEnabled(pasar);
     // The agenda date starts as the annotation's own date.
-    if (pasar && m_seg->isEditing() && m_seg->field(QStringLiteral("F_AGENDA")).isNull() && fechaInicio().isValid())
+    if (pasar && m_seg->isEditing() && m_seg->field(QStringLiteral("F_AGENDA")).isNull() &&
+        fechaInicio().isValid())
         m_seg->field(QStringLiteral("F_AGENDA")).setValue(QDateTime(fechaInicio(), QTime(0, 0)));
 }
 

@@ -1,7 +1,7 @@
 #include "tfotros.h"
 
-#include "conversion_otros.h"
 #include "agenda/ui/listaseguimiento.h"
+#include "conversion_otros.h"
 #include "data/mensajes.h"
 #include "data/reglas.h"
 #include "data/tdatos.h"

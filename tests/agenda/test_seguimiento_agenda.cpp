@@ -2,10 +2,10 @@
 // annotation follows the appointment when it is moved or deleted in the agenda.
 #include "agenda/lib01_agenda.h"
 #include "agenda/seguimiento.h"
-#include "data/dataset.h"
-#include "data/traduccion.h"
 #include "agenda/tvpzeosdatastore.h"
+#include "data/dataset.h"
 #include "data/tdatos.h"
+#include "data/traduccion.h"
 #include "testkit.h"
 
 #include <QtTest>
@@ -224,7 +224,8 @@ private slots:
             QString esperado;
         };
         const Caso casos[] = {
-            {{QStringLiteral("  "), d, QStringLiteral("09:00"), false, {}}, QStringLiteral("Debe indicar el asunto.")},
+            {{QStringLiteral("  "), d, QStringLiteral("09:00"), false, {}},
+             QStringLiteral("Debe indicar el asunto.")},
             {{QStringLiteral("Llamar"), {}, QStringLiteral("09:00"), false, {}},
              QStringLiteral("Fecha de inicio es un dato obligatorio")},
             {{QStringLiteral("Llamar"), d, QStringLiteral("9h"), false, {}},
@@ -243,7 +244,8 @@ private slots:
     // date on resource 1, rewritten when mirrored again, removed when unticked.
     void storeWithItsMirror()
     {
-        db().exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOMBRE, ACTIVO, SEGURO) VALUES (78, 'Ruiz, Ana', 1, 0)"));
+        db().exec(QStringLiteral(
+            "INSERT INTO CLIENTES (ID, NOMBRE, ACTIVO, SEGURO) VALUES (78, 'Ruiz, Ana', 1, 0)"));
         QVERIFY(nuevoSeg(78, 100));
         Dataset *z = Datos()->ZSeg;
         QCOMPARE(z->field(QStringLiteral("IDAGENDA")).asInteger(), -1);
@@ -286,8 +288,9 @@ private slots:
         // An annotation stored unchanged keeps its start.
         QVERIFY(buscaSeg(seg));
         QVERIFY(grabaSeguimiento(z));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT F_INICIO FROM SEGUIMIENTO WHERE ID = ?"), {seg}).toDateTime(),
-                 QDateTime(QDate(2014, 6, 2), QTime(16, 45)));
+        QCOMPARE(
+            db().scalar(QStringLiteral("SELECT F_INICIO FROM SEGUIMIENTO WHERE ID = ?"), {seg}).toDateTime(),
+            QDateTime(QDate(2014, 6, 2), QTime(16, 45)));
     }
 
     // A refused store leaves nothing behind: the subject is required by the metadata rule.

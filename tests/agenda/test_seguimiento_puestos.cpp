@@ -22,7 +22,8 @@ class TstSeguimientoPuestos : public QObject
     {
         Database db;
         Dataset seg;
-        Puesto(const QString &nombre, const DbLocation &loc) : db(nombre), seg(&db, nombre + QStringLiteral("Seg"))
+        Puesto(const QString &nombre, const DbLocation &loc)
+            : db(nombre), seg(&db, nombre + QStringLiteral("Seg"))
         {
             db.open(loc);
             db.setLockTimeout(2);
@@ -61,8 +62,9 @@ private slots:
         db.open(m_loc);
         db.exec(QStringLiteral("DELETE FROM SEGUIMIENTO"));
         db.exec(QStringLiteral("DELETE FROM AGENDA"));
-        db.exec(QStringLiteral("UPDATE OR INSERT INTO CLIENTES (ID, NOMBRE, ACTIVO, SEGURO) VALUES (77, 'Vega, Sara', "
-                               "1, 0) MATCHING (ID)"));
+        db.exec(QStringLiteral(
+            "UPDATE OR INSERT INTO CLIENTES (ID, NOMBRE, ACTIVO, SEGURO) VALUES (77, 'Vega, Sara', "
+            "1, 0) MATCHING (ID)"));
         db.exec(QStringLiteral("INSERT INTO SEGUIMIENTO (ID, ORIGEN, GRUPO_ORIGEN, F_INICIO, DESCRIPCION, "
                                "PASAR_AGENDA, IDAGENDA) VALUES (300, 77, 100, ?, 'Llamar', 0, -1)"),
                 {QDateTime(QDate(2014, 6, 2), QTime(16, 45))});
@@ -105,7 +107,8 @@ private slots:
         QVERIFY(grabaSeguimiento(&b.seg));
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM AGENDA")).toInt(), 1);
         QCOMPARE(valor(QStringLiteral("SELECT IDAGENDA FROM SEGUIMIENTO WHERE ID = 300")).toInt(), cita);
-        QCOMPARE(valor(QStringLiteral("SELECT DESCRIPCION FROM AGENDA")).toString(), QStringLiteral("Llamar otra vez"));
+        QCOMPARE(valor(QStringLiteral("SELECT DESCRIPCION FROM AGENDA")).toString(),
+                 QStringLiteral("Llamar otra vez"));
     }
 
     // The mirroring appointment is being changed on another workstation: the store fails after
@@ -132,7 +135,8 @@ private slots:
         QVERIFY(!m_sink->shown.empty());
         QCOMPARE(valor(QStringLiteral("SELECT DESCRIPCION FROM SEGUIMIENTO WHERE ID = 300")).toString(),
                  QStringLiteral("Llamar"));
-        QCOMPARE(valor(QStringLiteral("SELECT DESCRIPCION FROM AGENDA")).toString(), QStringLiteral("Llamar"));
+        QCOMPARE(valor(QStringLiteral("SELECT DESCRIPCION FROM AGENDA")).toString(),
+                 QStringLiteral("Llamar"));
 
         QVERIFY(grabaSeguimiento(&a.seg));
         QCOMPARE(valor(QStringLiteral("SELECT DESCRIPCION FROM AGENDA")).toString(),

@@ -102,7 +102,9 @@ private slots:
         QVector<Llamada> vistas;
         QStringList disenos;
         TFAgenda::imprimeInformeAgenda = [&](const QString &p, const QString &v, bool, const QDate &d,
-                                             const QDate &h) { vistas.append({p, v, d, h}); };
+                                             const QDate &h) {
+            vistas.append({p, v, d, h});
+        };
         TFAgenda::disenaInformeAgenda = [&](const QString &p, const QString &) { disenos << p; };
         auto w = abre();
         QTreeWidget *t = w->ArbolInf;

@@ -64,7 +64,8 @@ private slots:
         fx.abre();
         liberaVpDataStore();
         QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_es.xml")));
-        db().exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOMBRE, ACTIVO, SEGURO) VALUES (77, 'Vega, Sara', 1, 0)"));
+        db().exec(QStringLiteral(
+            "INSERT INTO CLIENTES (ID, NOMBRE, ACTIVO, SEGURO) VALUES (77, 'Vega, Sara', 1, 0)"));
         Datos()->cargaCategorias();
     }
     void cleanup()
@@ -108,7 +109,8 @@ private slots:
             QCOMPARE(w.fechaInicio(), QDate(2014, 6, 2));
             QTest::mouseClick(w.btOk, Qt::LeftButton);
             QCOMPARE(w.result(), int(QDialog::Accepted));
-            QCOMPARE(db().scalar(QStringLiteral("SELECT F_INICIO FROM SEGUIMIENTO WHERE ID = ?"), {id}).toDateTime(),
+            QCOMPARE(db().scalar(QStringLiteral("SELECT F_INICIO FROM SEGUIMIENTO WHERE ID = ?"), {id})
+                         .toDateTime(),
                      QDateTime(QDate(2014, 6, 2), h));
         }
         QVERIFY(fx.sink->shown.empty());
@@ -158,9 +160,10 @@ private slots:
             QCOMPARE(w.result(), int(QDialog::Accepted));
             id = seg()->field(QStringLiteral("ID")).asInteger();
         }
-        const auto r = db().exec(QStringLiteral("SELECT A.ID, A.F_INICIO, A.F_FIN, A.RECURSOID, A.CATEGORIA FROM "
-                                                "AGENDA A JOIN SEGUIMIENTO S ON S.IDAGENDA = A.ID WHERE S.ID = ?"),
-                                 {id});
+        const auto r =
+            db().exec(QStringLiteral("SELECT A.ID, A.F_INICIO, A.F_FIN, A.RECURSOID, A.CATEGORIA FROM "
+                                     "AGENDA A JOIN SEGUIMIENTO S ON S.IDAGENDA = A.ID WHERE S.ID = ?"),
+                      {id});
         QCOMPARE(r.rows.size(), 1);
         QCOMPARE(r.rows[0][1].toDateTime(), QDateTime(QDate(2014, 6, 10), QTime(16, 45)));
         QCOMPARE(r.rows[0][2].toDateTime(), QDateTime(QDate(2014, 6, 10), QTime(17, 15)));
@@ -176,7 +179,8 @@ private slots:
         QVERIFY(!w.JvDBFechaAgenda->isEnabled());
         QTest::mouseClick(w.btOk, Qt::LeftButton);
         QCOMPARE(cuenta("AGENDA"), 0);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT IDAGENDA FROM SEGUIMIENTO WHERE ID = ?"), {id}).toInt(), -1);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT IDAGENDA FROM SEGUIMIENTO WHERE ID = ?"), {id}).toInt(),
+                 -1);
     }
 
     // The incidents list lets the window choose the record; a supplier's follow-up page keeps
@@ -197,11 +201,13 @@ private slots:
             });
             l.alNew->trigger();
             QCOMPARE(l.ZBusca()->recordCount(), 1);
-            QCOMPARE(l.ZBusca()->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Queja por la espera"));
+            QCOMPARE(l.ZBusca()->field(QStringLiteral("DESCRIPCION")).asString(),
+                     QStringLiteral("Queja por la espera"));
         }
 
-        db().exec(QStringLiteral("INSERT INTO PROVEEDORES (ID, CODIGO, NOMBRE, ACTIVO, PAIS) VALUES (88, '00088', "
-                                 "'DENTAL NORTE', 1, '724')"));
+        db().exec(
+            QStringLiteral("INSERT INTO PROVEEDORES (ID, CODIGO, NOMBRE, ACTIVO, PAIS) VALUES (88, '00088', "
+                           "'DENTAL NORTE', 1, '724')"));
         QVERIFY(buscaProve(88));
         TFProveedores p;
         muestra(p);

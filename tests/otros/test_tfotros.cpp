@@ -24,8 +24,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <functional>
 #include <QtTest>
+#include <functional>
 
 using manejo::enfoca;
 using manejo::sal;

@@ -44,4 +44,3 @@ void llenaArbol(QTreeWidget *arbol, Dataset &ds, int raiz, const QString &campoT
     agrega(nullptr, raiz, 0);
     arbol->expandAll();
 }
-
