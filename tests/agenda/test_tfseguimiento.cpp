@@ -227,6 +227,8 @@ private slots:
         QCOMPARE(lista->recordCount(), 1);
         QCOMPARE(lista->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Pedido incompleto"));
         QVERIFY(p.listaSeg->btEditSeg->isEnabled());
+        QDir().mkpath(QStringLiteral("capturas"));
+        p.grab().save(QStringLiteral("capturas/proveedor_seguimiento.png"));
         QTest::mouseClick(p.listaSeg->btBorraSeg, Qt::LeftButton);
         QCOMPARE(fx.sink->last(), QStringLiteral("¿Borrar Incidencia?"));
         QCOMPARE(lista->recordCount(), 0);

@@ -59,12 +59,12 @@ ListaSeguimiento::ListaSeguimiento(QWidget *parent) : QWidget(parent)
     smDBGridSeg->setObjectName(QStringLiteral("smDBGridSeg"));
     smDBGridSeg->setDataset(z);
     smDBGridSeg->setColumns({columna("CATEGORIA", 196, 30, 4), columna("F_INICIO", 270, 125, 14),
-                             columna("DESCRIPCION", 113, 230, 9), columna("NOM_TIPO_INCIDENCIA", 334, 140, 9),
-                             columna("NOMBRE_PRODUCTO", 288, 150, 9), columna("PASAR_AGENDA", 274, 60, 3),
+                             columna("DESCRIPCION", 113, 200, 9), columna("NOM_TIPO_INCIDENCIA", 334, 130, 9),
+                             columna("NOMBRE_PRODUCTO", 288, 120, 9), columna("PASAR_AGENDA", 274, 60, 3),
                              columna("F_FIN", 338, 95, 12)});
     smDBGridSeg->setFilterBarVisible(false);
     smDBGridSeg->setCheckBoxes(false);
-    // The category as its agenda colour, as in the incidents list.
+    // The category as its agenda colour; none is white, as in the agenda's own lists.
     smDBGridSeg->pintaCelda = [this](QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) {
         const GridColumn &col = smDBGridSeg->model()->column(idx.column());
         if (col.campo != QLatin1String("CATEGORIA")) return false;
@@ -74,7 +74,7 @@ ListaSeguimiento::ListaSeguimiento(QWidget *parent) : QWidget(parent)
         o.text.clear();
         if (QStyle *st = o.widget ? o.widget->style() : nullptr)
             st->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
-        pintaCategoria(p, opt, f >= 0 ? ds->valueAt(idx.row(), f) : QVariant(), Qt::black);
+        pintaCategoria(p, opt, f >= 0 ? ds->valueAt(idx.row(), f) : QVariant());
         return true;
     };
     connect(smDBGridSeg, &MetaGrid::activated, this, [this](int) { edita(); });
