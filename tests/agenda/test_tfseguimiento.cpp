@@ -183,6 +183,25 @@ private slots:
                  -1);
     }
 
+    // A category without a name is not offered, and the one chosen is stored by its number,
+    // not by its place in the list.
+    void categoryStoredByNumber()
+    {
+        db().exec(QStringLiteral("UPDATE CATEGORIAS SET DESCRIPCION = '' WHERE ID = 1"));
+        Datos()->ZCat->refresh();
+        Datos()->cargaCategorias();
+        QVERIFY(nuevoSeg(77, 100));
+        TFSeguimiento w;
+        muestra(w);
+        QCOMPARE(w.Category->count(), 9);
+        QCOMPARE(w.Category->findData(1), -1);
+        escribe(w.DBDescripcion, QStringLiteral("Pedir cita"));
+        w.Category->setCurrentIndex(2);
+        QCOMPARE(w.Category->currentData().toInt(), 3);
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT CATEGORIA FROM SEGUIMIENTO")).toInt(), 3);
+    }
+
     // The incidents list lets the window choose the record; a supplier's follow-up page keeps
     // its supplier; both show the stored annotation without reading everything again.
     void listsOpenTheWindow()
@@ -203,6 +222,17 @@ private slots:
             QCOMPARE(l.ZBusca()->recordCount(), 1);
             QCOMPARE(l.ZBusca()->field(QStringLiteral("DESCRIPCION")).asString(),
                      QStringLiteral("Queja por la espera"));
+            // Edit offers the same choice, on the row in edit; the list shows the change.
+            alAbrirse<TFSeguimiento>([](TFSeguimiento *w) {
+                QVERIFY(w->DBCliente->isEnabled());
+                QCOMPARE(Datos()->ZSeg->state(), DsState::Edit);
+                escribe(w->DBDescripcion, QStringLiteral("Queja por la espera (resuelta)"));
+                QTest::mouseClick(w->btOk, Qt::LeftButton);
+            });
+            l.alEdit->trigger();
+            QCOMPARE(l.ZBusca()->recordCount(), 1);
+            QCOMPARE(l.ZBusca()->field(QStringLiteral("DESCRIPCION")).asString(),
+                     QStringLiteral("Queja por la espera (resuelta)"));
         }
 
         db().exec(
