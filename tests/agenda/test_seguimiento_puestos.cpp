@@ -8,6 +8,7 @@
 #include "data/traduccion.h"
 #include "testkit.h"
 
+#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -109,6 +110,38 @@ private slots:
         QCOMPARE(valor(QStringLiteral("SELECT IDAGENDA FROM SEGUIMIENTO WHERE ID = 300")).toInt(), cita);
         QCOMPARE(valor(QStringLiteral("SELECT DESCRIPCION FROM AGENDA")).toString(),
                  QStringLiteral("Llamar otra vez"));
+    }
+
+    // Both workstations press OK at the same moment, several times over: one store wins each
+    // time, the other is refused; never two appointments for the annotation.
+    void sameAnnotationAtOnce()
+    {
+        for (int ronda = 0; ronda < 5; ++ronda) {
+            init();
+            Puesto a(QStringLiteral("wsA"), m_loc), b(QStringLiteral("wsB"), m_loc);
+            Puesto *p[2] = {&a, &b};
+            for (int k = 0; k < 2; ++k) {
+                p[k]->pon("PASAR_AGENDA", 1);
+                p[k]->pon("F_AGENDA", QDateTime(QDate(2014, 6, 10 + k), QTime(0, 0)));
+            }
+            bool hecho[2] = {false, false};
+            auto graba = [&](int k) { hecho[k] = grabaSeguimiento(&p[k]->seg); };
+            QThread *ta = QThread::create(graba, 0);
+            QThread *tb = QThread::create(graba, 1);
+            ta->start();
+            tb->start();
+            QVERIFY(ta->wait(60000) && tb->wait(60000));
+            delete ta;
+            delete tb;
+            QCOMPARE(int(hecho[0]) + int(hecho[1]), 1);
+            QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM AGENDA")).toInt(), 1);
+            const int gana = hecho[0] ? 0 : 1;
+            QCOMPARE(valor(QStringLiteral("SELECT IDAGENDA FROM SEGUIMIENTO WHERE ID = 300")).toInt(),
+                     valor(QStringLiteral("SELECT ID FROM AGENDA")).toInt());
+            QCOMPARE(valor(QStringLiteral("SELECT F_INICIO FROM AGENDA")).toDateTime(),
+                     QDateTime(QDate(2014, 6, 10 + gana), QTime(16, 45)));
+            QVERIFY(p[1 - gana]->seg.isEditing());
+        }
     }
 
     // The mirroring appointment is being changed on another workstation: the store fails after
