@@ -232,14 +232,14 @@ QVector<FilaListaAgenda> listaDiaAgenda(int recurso, const QDate &dia)
     return out;
 }
 
-void insertaAnotacion(int idAnotacion, const QDateTime &fechaAgenda)
+int insertaAnotacion(Database &db, int idAnotacion, const QDateTime &fechaAgenda)
 {
-    Database &db = Datos()->db();
+    Transaccion t(db);
     const auto a =
         db.exec(QStringLiteral("SELECT F_INICIO, DESCRIPCION, NOTAS, CATEGORIA, NOMBRE, GRUPO_ORIGEN, "
                                "IDAGENDA FROM VSEGUIMIENTO WHERE ID = ?"),
                 {idAnotacion});
-    if (a.rows.isEmpty()) return;
+    if (a.rows.isEmpty()) return 0;
     const Database::Row &r = a.rows.first();
     const QTime hora = r.value(0).toDateTime().time();
     const QDateTime inicio(fechaAgenda.date(), QTime(hora.hour(), hora.minute()));
@@ -251,7 +251,6 @@ void insertaAnotacion(int idAnotacion, const QDateTime &fechaAgenda)
                                dbText(r.value(4)),
                                r.value(5).isNull() ? QString() : QString::number(r.value(5).toInt())};
     const int enlazada = r.value(6).isNull() ? -1 : r.value(6).toInt();
-    Transaccion t(db);
     int id = enlazada;
     const bool existe =
         enlazada > 0 &&
@@ -272,6 +271,12 @@ void insertaAnotacion(int idAnotacion, const QDateTime &fechaAgenda)
     }
     db.exec(QStringLiteral("UPDATE SEGUIMIENTO SET IDAGENDA = ? WHERE ID = ?"), {id, idAnotacion});
     t.commit();
+    return id;
+}
+
+void insertaAnotacion(int idAnotacion, const QDateTime &fechaAgenda)
+{
+    if (insertaAnotacion(Datos()->db(), idAnotacion, fechaAgenda) <= 0) return;
     // The loaded annotation, when it is this one, shows its link.
     Dataset *z = Datos()->ZSeg;
     if (z->isOpen() && !z->isEmpty() && z->field(QStringLiteral("ID")).asInteger() == idAnotacion &&

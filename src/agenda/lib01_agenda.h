@@ -91,6 +91,10 @@ QVector<FilaListaAgenda> listaDiaAgenda(int recurso, const QDate &dia);
 /// DbError. An appointment changed meanwhile on a workstation's agenda is then refused there as
 /// changed by another.
 void insertaAnotacion(int idAnotacion, const QDateTime &fechaAgenda);
+/// The same on a given connection, joining the caller's transaction when one is open; returns
+/// the appointment's id, 0 when the annotation does not exist. Leaves the datasets alone.
+class Database;
+int insertaAnotacion(Database &db, int idAnotacion, const QDateTime &fechaAgenda);
 
 /// An appointment whose reminder is due.
 struct Recordatorio

@@ -16,6 +16,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
+#include "grids/ui/arbolinformes.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -34,13 +35,16 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QString t(int id)
@@ -89,13 +93,48 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
     btHoy = boton("btHoy", t(218), QStyle::SP_DialogResetButton, this);
     btHueco = boton("btHueco", t(6339), QStyle::SP_FileDialogContentsView, this);
     btCfg = boton("btCfg", t(136), QStyle::SP_FileDialogListView, this);
+    // The agenda reports under the calendar.
+    m_inf = new Dataset(&Datos()->db(), QStringLiteral("ZInfAgenda"), this);
+    m_inf->setReadOnly(true);
+    pgInformes = new QTabWidget;
+    pgInformes->setObjectName(QStringLiteral("pgInformes"));
+    pgInformes->setMaximumWidth(280);
+    auto *pgInf = new QWidget;
+    pgInf->setObjectName(QStringLiteral("pgInf"));
+    ArbolInf = new QTreeWidget(pgInf);
+    ArbolInf->setObjectName(QStringLiteral("ArbolInf"));
+    ArbolInf->setHeaderHidden(true);
+    ArbolInf->setRootIsDecorated(false);
+    btPreview = boton("btPreview", t(109), QStyle::SP_FileDialogContentsView, this);
+    btDesign = boton("btDesign", QString(), QStyle::SP_FileDialogDetailedView, this);
+    btDesign->setToolTip(t(6045));
+    auto *bi = new QHBoxLayout;
+    bi->addWidget(btPreview);
+    bi->addWidget(btDesign);
+    bi->addStretch();
+    auto *li = new QVBoxLayout(pgInf);
+    li->setContentsMargins(2, 2, 2, 2);
+    li->addLayout(bi);
+    li->addWidget(ArbolInf, 1);
+    pgInformes->addTab(pgInf, t(23));
+    connect(ArbolInf, &QTreeWidget::currentItemChanged, this, &TFAgenda::arbolInfCambia);
+    connect(ArbolInf, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *it) {
+        if (!it || !it->parent()) return;
+        ArbolInf->setCurrentItem(it);
+        previewInforme(false);
+    });
+    connect(ArbolInf, &QTreeWidget::itemCollapsed, ArbolInf,
+            [](QTreeWidgetItem *it) { it->setExpanded(true); });
+    connect(btPreview, &QToolButton::clicked, this, [this] { previewInforme(false); });
+    connect(btDesign, &QToolButton::clicked, this, [this] { disenaInforme(); });
+
     auto *izq = new QVBoxLayout;
     izq->addWidget(Calendario);
+    izq->addWidget(pgInformes, 1);
     for (QToolButton *b : {btNuevo, btEditar, btBorrar, btHoy, btHueco, btCfg}) {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         izq->addWidget(b);
     }
-    izq->addStretch();
 
     // Top bar: resources, date navigation and title.
     auto *arriba = new QHBoxLayout;
@@ -672,6 +711,7 @@ void TFAgenda::siguienteHueco()
 void TFAgenda::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    if (!e->spontaneous()) abreInformes();
     recarga();
     m_recienMostrada = true;
     QTimer::singleShot(0, recordatorios, &TFRecordatorios::comprueba);
@@ -687,4 +727,87 @@ bool TFAgenda::event(QEvent *e)
             recarga();
     }
     return QWidget::event(e);
+}
+
+// ---------------------------------------------------------------- reports
+
+std::function<void(const QString &, const QString &, bool, const QDate &, const QDate &)>
+    TFAgenda::imprimeInformeAgenda;
+std::function<void(const QString &, const QString &)> TFAgenda::disenaInformeAgenda;
+
+void TFAgenda::abreInformes()
+{
+    try {
+        m_inf->close();
+        m_inf->setSql(
+            QStringLiteral("SELECT * FROM INFORMES\nWHERE GRUPO = :GRUPO\nOR ID = 1\nORDER BY ORDEN"));
+        m_inf->setParam(QStringLiteral("GRUPO"), 700);
+        m_inf->open();
+    } catch (const DbError &e) {
+        ArbolInf->clear();
+        arbolInfCambia();
+        MostrarError(t(32), e.message());
+        return;
+    }
+    llenaArbol(ArbolInf, *m_inf, 0, QStringLiteral("NOMBRE"), true, QStringLiteral("ICONO"));
+    arbolInfCambia();
+}
+
+void TFAgenda::arbolInfCambia()
+{
+    QTreeWidgetItem *it = ArbolInf->currentItem();
+    const bool hoja = it && it->parent();
+    btPreview->setEnabled(hoja && bool(imprimeInformeAgenda));
+    btDesign->setEnabled(hoja && bool(disenaInformeAgenda));
+}
+
+bool TFAgenda::informeActual(QString &plantilla, QString &vista) const
+{
+    QTreeWidgetItem *it = ArbolInf->currentItem();
+    if (!it || !it->parent() || !m_inf->isOpen()) return false;
+    const int fila = it->data(0, Qt::UserRole + 2).toInt();
+    if (fila < 0 || fila >= m_inf->recordCount()) return false;
+    const auto col = [this, fila](const char *c) {
+        const int i = m_inf->fieldIndex(QString::fromLatin1(c));
+        return i >= 0 ? m_inf->valueAt(fila, i).toString().trimmed() : QString();
+    };
+    plantilla = col("INFORME");
+    vista = col("TABLA");
+    return !plantilla.isEmpty();
+}
+
+void TFAgenda::rangoVista(QDate &desde, QDate &hasta) const
+{
+    const QWidget *p = Paginas->currentWidget();
+    const QDate d = fecha().isValid() ? fecha() : QDate::currentDate();
+    if (p == pgDia) {
+        desde = vistaDia->primerDia().isValid() ? vistaDia->primerDia() : d;
+        hasta = desde.addDays(std::max(1, vistaDia->dias()) - 1);
+    } else if (p == pgSemana) {
+        desde = d.addDays(1 - d.dayOfWeek());
+        hasta = desde.addDays(6);
+    } else if (p == pgMes) {
+        desde = QDate(d.year(), d.month(), 1);
+        hasta = desde.addMonths(1).addDays(-1);
+    } else {
+        desde = hasta = d;
+    }
+}
+
+bool TFAgenda::previewInforme(bool imprimir)
+{
+    QString plantilla, vista;
+    if (!imprimeInformeAgenda || !informeActual(plantilla, vista)) return false;
+    QDate desde, hasta;
+    rangoVista(desde, hasta);
+    imprimeInformeAgenda(plantilla, vista, imprimir, desde, hasta);
+    return true;
+}
+
+bool TFAgenda::disenaInforme()
+{
+    QString plantilla, vista;
+    if (!disenaInformeAgenda || !informeActual(plantilla, vista)) return false;
+    disenaInformeAgenda(plantilla, vista);
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QWidget>
+#include <functional>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -13,6 +14,8 @@ class QLabel;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
+class QTreeWidget;
+class Dataset;
 class QButtonGroup;
 class TVpZeosDataStore;
 class VistaDia;
@@ -23,6 +26,28 @@ class TFAgenda : public QWidget
     Q_OBJECT
 public:
     explicit TFAgenda(QWidget *parent = nullptr);
+
+    /// Installed by the report module's windows (the agenda knows no report module): preview or
+    /// print an agenda report (group 700) over a date range, and open the designer on one. Unset,
+    /// the report buttons stay disabled.
+    static std::function<void(const QString &plantilla, const QString &vista, bool imprimir,
+                              const QDate &desde, const QDate &hasta)>
+        imprimeInformeAgenda;
+    static std::function<void(const QString &plantilla, const QString &vista)> disenaInformeAgenda;
+
+    /// The agenda reports (group 700 of INFORMES) under the root; preview and design are enabled
+    /// only on a report below the root.
+    QTabWidget *pgInformes;
+    QTreeWidget *ArbolInf;
+    QToolButton *btPreview, *btDesign;
+    /// Reads the reports tree again.
+    void abreInformes();
+    /// The days the page showing covers: the day view's days, the week, the month, the list's
+    /// day. The agenda reports take them as their range.
+    void rangoVista(QDate &desde, QDate &hasta) const;
+    /// Preview (or print) and design of the tree's current report; false on a folder.
+    bool previewInforme(bool imprimir);
+    bool disenaInforme();
 
     QCalendarWidget *Calendario;
     QTabWidget *Paginas;
@@ -79,7 +104,11 @@ private:
     /// After a store: the overlap warning (or none) in the band above the views.
     void avisa(int id);
     VistaDia *vistaActual() const;
+    void arbolInfCambia();
+    /// The template and view of the tree's current report; false on a folder.
+    bool informeActual(QString &plantilla, QString &vista) const;
     TVpZeosDataStore *m_store;
+    Dataset *m_inf;
     QButtonGroup *m_grupo;
     class TFCfgAgen *m_cfg = nullptr;
     QVector<FilaListaAgenda> m_filas;

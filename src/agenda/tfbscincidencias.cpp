@@ -1,10 +1,13 @@
 #include "agenda/tfbscincidencias.h"
 
 #include "agenda/lib01_agenda.h"
+#include "agenda/seguimiento.h"
+#include "agenda/tfseguimiento.h"
 #include "data/dataset.h"
 #include "data/mensajes.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "grids/clavesgrabadas.h"
 #include "grids/libengine_grids.h"
 #include "grids/ui/metagrid.h"
 #include "grids/ui/pintacelda.h"
@@ -29,17 +32,7 @@ DefBusqueda defIncidencias()
         const int id = k.toInt(&ok);
         return ok && buscaSeg(id);
     };
-    d.nuevo = [] {
-        buscaSeg(-1);
-        Dataset *z = Datos()->ZSeg;
-        if (!z->append()) return;
-        const QDateTime ahora = QDateTime::currentDateTime();
-        z->field(QStringLiteral("F_CREACION")).setValue(ahora);
-        z->field(QStringLiteral("F_INICIO")).setValue(ahora);
-        z->field(QStringLiteral("IDAGENDA")).setValue(-1);
-        z->field(QStringLiteral("PASAR_AGENDA")).setValue(0);
-        z->field(QStringLiteral("GRUPO_ORIGEN")).setValue(100);
-    };
+    d.nuevo = [] { nuevoSeg(0, 100); };
     d.fichaEnEdicion = true;
     d.textoBorraUno = QStringLiteral("349");
     d.textoBorraVarios = QStringLiteral("350");
@@ -91,6 +84,26 @@ void TFBscIncidencias::alDelExecute()
     m->clearSelection();
     // The rows asked about are read again: all of them go, or (rolled back) all stay.
     refrescaFilas(QVariantList(ids.cbegin(), ids.cend()));
+}
+
+bool TFBscIncidencias::muestraFicha()
+{
+    Dataset *z = Datos()->ZSeg;
+    if (z->isOpen() && !z->isEmpty() && !z->isEditing()) z->edit();
+    // From this list the incident's record is chosen in the window itself.
+    TFSeguimiento f(this);
+    f.setEligeOrigen(true);
+    f.exec();
+    return true;
+}
+
+void TFBscIncidencias::alNewExecute()
+{
+    if (!nuevoSeg(0, 100)) return;
+    // The new incident's key exists only once it is stored: the cursor tells it.
+    ClavesGrabadas grabadas(Datos()->ZSeg, QStringLiteral("ID"));
+    muestraFicha();
+    refrescaFilas(grabadas.claves(), grabadas.claveActual());
 }
 
 QColor TFBscIncidencias::colorFila(bool cerrada)

@@ -13,10 +13,14 @@ public:
     /// Asks text 30 + 349 (one) or 350 (several); deletes in one transaction; text 32 and
     /// nothing deleted on any failure.
     void alDelExecute() override;
+    /// New incident: created and starting now, of a patient the user picks in the window.
+    void alNewExecute() override;
 
     /// Background of a row that is neither ticked nor current.
     static QColor colorFila(bool cerrada);
 
 protected:
+    /// The annotation window with the choice of its record enabled (edit goes through here).
+    bool muestraFicha() override;
     bool pintaCelda(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) override;
 };

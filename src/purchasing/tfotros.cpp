@@ -1,5 +1,6 @@
 #include "tfotros.h"
 
+#include "agenda/ui/listaseguimiento.h"
 #include "conversion_otros.h"
 #include "data/mensajes.h"
 #include "data/reglas.h"
@@ -308,6 +309,7 @@ void TFOtros::creaPie()
         pgEnvios->nueva();
     });
     btSeguimiento = mk("btSeguimiento", "268", QIcon::fromTheme(QStringLiteral("x-office-calendar")));
+    connect(btSeguimiento, &QToolButton::clicked, this, &TFOtros::btSeguimientoClick);
     btCorreoEscritorio =
         mk("btCorreoEscritorio", "157", QIcon::fromTheme(QStringLiteral("mail-send-receive")));
     h->addStretch();
@@ -372,6 +374,7 @@ void TFOtros::muestraVinculos()
     gbVinculos->setVisible(!nuevo);
     btDoc->setEnabled(!nuevo);
     btCombinar->setEnabled(!nuevo);
+    btSeguimiento->setEnabled(!nuevo);
     actualizaPaginas();
     if (nuevo) return;
     auto rotula = [this](QPushButton *b, const QString &campo, int titulo, int pasar, const QString &clase,
@@ -421,6 +424,24 @@ void TFOtros::vinculo(const QString &campo, const QString &clase, int preguntaId
     if (!actualizaRegistro() || !copiaFuncion()) return;
     if (!convierte()) mensaje(buscaTraduccion(95));
     muestraVinculos();
+}
+
+void TFOtros::btSeguimientoClick()
+{
+    // The annotations hang from the contact's ID: it must be stored.
+    if (!tieneFila(m_otros) || m_otros->state() == DsState::Insert) return;
+    const Field id = m_otros->field(QStringLiteral("ID"));
+    if (id.isNull()) return;
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("FSeguimientoOtros"));
+    d.setWindowTitle(buscaTraduccion(268) + QStringLiteral(" - ") +
+                     m_otros->field(QStringLiteral("NOMBRE")).asString());
+    auto *lista = new ListaSeguimiento(&d);
+    auto *v = new QVBoxLayout(&d);
+    v->addWidget(lista, 1);
+    lista->setOrigen(id.asInteger(), m_grupoOrigen > 0 ? m_grupoOrigen : 300);
+    d.resize(820, 380);
+    d.exec();
 }
 
 void TFOtros::btClienteClick()

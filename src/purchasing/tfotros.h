@@ -49,8 +49,8 @@ public:
     // Communications page: the merged texts stored for this contact (a stored one only).
     PaginaComunicaciones *pgEnvios;
 
-    // Documents and a new communication; follow-up and the desktop mail client are offered
-    // already and stay disabled.
+    // Documents, a new communication and follow-up; the desktop mail client is offered already
+    // and stays disabled.
     QToolButton *btDoc, *btCombinar, *btSeguimiento, *btCorreoEscritorio;
 
 protected:
@@ -68,6 +68,8 @@ private:
     bool copiaFuncion();
     void actualizaProvincia();
     void btClienteClick();
+    /// The contact's follow-up annotations in a list of their own (new, edit, delete).
+    void btSeguimientoClick();
     void btProveedorClick();
     /// Opens the record linked through campo in the window of clase, or offers the conversion.
     void vinculo(const QString &campo, const QString &clase, int preguntaId, bool (*busca)(int),

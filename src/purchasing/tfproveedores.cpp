@@ -1,5 +1,6 @@
 #include "tfproveedores.h"
 
+#include "agenda/ui/listaseguimiento.h"
 #include "data/mensajes.h"
 #include "data/reglas.h"
 #include "data/tdatos.h"
@@ -227,7 +228,7 @@ void TFProveedores::creaCompras()
     auto *v = new QVBoxLayout(pgCompras);
     v->addWidget(smDBGridCompras, 1);
 
-    // The communications of a stored supplier; its follow-up is kept but not shown here.
+    // The communications and follow-up annotations of a stored supplier.
     pgEnvios = new PaginaComunicaciones(m_prove);
     PageControl1->addTab(pgEnvios, QStringLiteral("168"));
     PageControl1->setTabVisible(PageControl1->indexOf(pgEnvios), false);
@@ -235,6 +236,9 @@ void TFProveedores::creaCompras()
     pgSeguimiento->setObjectName(QStringLiteral("pgSeguimiento"));
     PageControl1->addTab(pgSeguimiento, QStringLiteral("182"));
     PageControl1->setTabVisible(PageControl1->indexOf(pgSeguimiento), false);
+    listaSeg = new ListaSeguimiento(pgSeguimiento);
+    auto *vs = new QVBoxLayout(pgSeguimiento);
+    vs->addWidget(listaSeg, 1);
 }
 
 int TFProveedores::idProveedor() const
@@ -249,6 +253,7 @@ void TFProveedores::actualizaPaginas()
     const bool nuevo = m_prove->state() == DsState::Insert || idProveedor() < 0;
     PageControl1->setTabVisible(PageControl1->indexOf(pgCompras), !nuevo);
     PageControl1->setTabVisible(PageControl1->indexOf(pgEnvios), !nuevo);
+    PageControl1->setTabVisible(PageControl1->indexOf(pgSeguimiento), !nuevo);
 }
 
 void TFProveedores::paginaCambiada(int index)
@@ -260,6 +265,8 @@ void TFProveedores::paginaCambiada(int index)
         cargaCompras();
     else if (p == pgEnvios)
         pgEnvios->carga();
+    else if (p == pgSeguimiento)
+        listaSeg->setOrigen(idProveedor(), 200);
 }
 
 void TFProveedores::cargaCompras()

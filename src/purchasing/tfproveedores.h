@@ -12,6 +12,7 @@ class DBEdit;
 class DBLookupCombo;
 class DBRichEdit;
 class Dataset;
+class ListaSeguimiento;
 class MetaGrid;
 class QTabWidget;
 class QToolButton;
@@ -55,6 +56,7 @@ public:
     MetaGrid *smDBGridCompras;
     PaginaComunicaciones *pgEnvios; ///< the merged texts stored for this supplier
     QWidget *pgSeguimiento;
+    ListaSeguimiento *listaSeg;
 
 protected:
     void btOkClick() override;

@@ -1,8 +1,11 @@
 // Follow-up annotations mirrored in the agenda: the appointment follows the annotation, and the
 // annotation follows the appointment when it is moved or deleted in the agenda.
 #include "agenda/lib01_agenda.h"
+#include "agenda/seguimiento.h"
 #include "agenda/tvpzeosdatastore.h"
+#include "data/dataset.h"
 #include "data/tdatos.h"
+#include "data/traduccion.h"
 #include "testkit.h"
 
 #include <QtTest>
@@ -182,6 +185,128 @@ private slots:
         QCOMPARE(tareasRecurso(1, true, true, QDate(2024, 6, 10)).size(), 4);
         borraTarea(a.id);
         QCOMPARE(tareasRecurso(1, true, true, QDate(2024, 6, 10)).size(), 3);
+    }
+
+    // The window's start-time list and the quarter a new annotation opens on.
+    void startTimesAndQuarter()
+    {
+        const QStringList h = horasSeguimiento();
+        QCOMPARE(h.size(), 97);
+        QCOMPARE(h.first(), QStringLiteral("00:00"));
+        QCOMPARE(h.at(37), QStringLiteral("09:15"));
+        QCOMPARE(h.last(), QStringLiteral("24:00"));
+        const QPair<QTime, QTime> casos[] = {{QTime(9, 7), QTime(9, 0)},
+                                             {QTime(9, 0), QTime(9, 0)},
+                                             {QTime(9, 14, 59), QTime(9, 0)},
+                                             {QTime(9, 15), QTime(9, 15)},
+                                             {QTime(23, 59, 59), QTime(23, 45)}};
+        for (const auto &c : casos)
+            QCOMPARE(Quarter(c.first), c.second);
+        QCOMPARE(inicioSeguimiento(QDate(2014, 6, 10), QStringLiteral("09:37")),
+                 QDateTime(QDate(2014, 6, 10), QTime(9, 37)));
+        QCOMPARE(inicioSeguimiento(QDate(2014, 6, 10), QStringLiteral("24:00")),
+                 QDateTime(QDate(2014, 6, 11), QTime(0, 0)));
+        QVERIFY(!inicioSeguimiento(QDate(2014, 6, 10), QStringLiteral("9h")).isValid());
+    }
+
+    // What keeps an annotation from being stored, in the order the window asks.
+    void validation()
+    {
+        auto &tt = TextTable::instance();
+        tt.insert(QStringLiteral("180"), QStringLiteral("Debe indicar el asunto."));
+        tt.insert(QStringLiteral("270"), QStringLiteral("Fecha de inicio"));
+        tt.insert(QStringLiteral("272"), QStringLiteral(" es un dato obligatorio"));
+        tt.insert(QStringLiteral("342"), QStringLiteral("Fecha en la agenda"));
+        const QDate d(2014, 6, 10);
+        struct Caso
+        {
+            ValoresSeguimiento v;
+            QString esperado;
+        };
+        const Caso casos[] = {
+            {{QStringLiteral("  "), d, QStringLiteral("09:00"), false, {}},
+             QStringLiteral("Debe indicar el asunto.")},
+            {{QStringLiteral("Llamar"), {}, QStringLiteral("09:00"), false, {}},
+             QStringLiteral("Fecha de inicio es un dato obligatorio")},
+            {{QStringLiteral("Llamar"), d, QStringLiteral("9h"), false, {}},
+             QStringLiteral("Fecha de inicio es un dato obligatorio")},
+            {{QStringLiteral("Llamar"), d, QStringLiteral("09:00"), true, {}},
+             QStringLiteral("Fecha en la agenda es un dato obligatorio")},
+            {{QStringLiteral("Llamar"), d, QStringLiteral("09:00"), true, d}, QString()},
+            {{QStringLiteral("Llamar"), d, QStringLiteral("09:37"), false, {}}, QString()},
+        };
+        for (const Caso &c : casos)
+            QCOMPARE(validaSeguimiento(c.v), c.esperado);
+        tt.clear();
+    }
+
+    // The annotation and its appointment are stored together: mirrored at 16:45 on the agenda
+    // date on resource 1, rewritten when mirrored again, removed when unticked.
+    void storeWithItsMirror()
+    {
+        db().exec(QStringLiteral(
+            "INSERT INTO CLIENTES (ID, NOMBRE, ACTIVO, SEGURO) VALUES (78, 'Ruiz, Ana', 1, 0)"));
+        QVERIFY(nuevoSeg(78, 100));
+        Dataset *z = Datos()->ZSeg;
+        QCOMPARE(z->field(QStringLiteral("IDAGENDA")).asInteger(), -1);
+        z->field(QStringLiteral("DESCRIPCION")).setValue(QStringLiteral("Recoger informe"));
+        z->field(QStringLiteral("F_INICIO")).setValue(QDateTime(QDate(2014, 6, 2), QTime(16, 45)));
+        z->field(QStringLiteral("CATEGORIA")).setValue(3);
+        z->field(QStringLiteral("PASAR_AGENDA")).setValue(1);
+        z->field(QStringLiteral("F_AGENDA")).setValue(QDateTime(QDate(2014, 6, 10), QTime(0, 0)));
+        QVERIFY(grabaSeguimiento(z));
+        QVERIFY(!z->isEditing());
+        const int seg = z->field(QStringLiteral("ID")).asInteger();
+        QVERIFY(seg > 0);
+        const int cita1 = enlace(seg);
+        QVERIFY(cita1 > 0);
+        QCOMPARE(z->field(QStringLiteral("IDAGENDA")).asInteger(), cita1);
+        const QDateTime ini(QDate(2014, 6, 10), QTime(16, 45));
+        QCOMPARE(cita(cita1),
+                 (QVariantList{ini, QDateTime(QDate(2014, 6, 10), QTime(17, 15)), QStringLiteral("1"),
+                               QStringLiteral("Recoger informe"), QString(), QStringLiteral("3"),
+                               QStringLiteral("Ruiz, Ana"), QStringLiteral("100")}));
+
+        // Stored again with another subject: the same appointment follows; the row read back
+        // matches the database, so the next store is not refused as changed elsewhere.
+        QVERIFY(z->edit());
+        z->field(QStringLiteral("DESCRIPCION")).setValue(QStringLiteral("Recoger informe y placas"));
+        QVERIFY(grabaSeguimiento(z));
+        QCOMPARE(enlace(seg), cita1);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM AGENDA")).toInt(), 1);
+        QCOMPARE(cita(cita1).at(3).toString(), QStringLiteral("Recoger informe y placas"));
+
+        // Unticked: the appointment goes and the annotation forgets it.
+        QVERIFY(z->edit());
+        z->field(QStringLiteral("PASAR_AGENDA")).setValue(0);
+        QVERIFY(grabaSeguimiento(z));
+        QVERIFY(cita(cita1).isEmpty());
+        QCOMPARE(enlace(seg), -1);
+        QCOMPARE(z->field(QStringLiteral("IDAGENDA")).asInteger(), -1);
+        QVERIFY(fx.sink->shown.empty());
+
+        // An annotation stored unchanged keeps its start.
+        QVERIFY(buscaSeg(seg));
+        QVERIFY(grabaSeguimiento(z));
+        QCOMPARE(
+            db().scalar(QStringLiteral("SELECT F_INICIO FROM SEGUIMIENTO WHERE ID = ?"), {seg}).toDateTime(),
+            QDateTime(QDate(2014, 6, 2), QTime(16, 45)));
+    }
+
+    // A refused store leaves nothing behind: the subject is required by the metadata rule.
+    void refusedStoreLeavesNothing()
+    {
+        QVERIFY(nuevoSeg(0, 100));
+        Dataset *z = Datos()->ZSeg;
+        z->field(QStringLiteral("PASAR_AGENDA")).setValue(1);
+        z->field(QStringLiteral("F_AGENDA")).setValue(QDateTime(QDate(2014, 6, 10), QTime(0, 0)));
+        // A subject longer than the column: the database refuses the row, so no appointment.
+        z->field(QStringLiteral("DESCRIPCION")).setValue(QString(300, QLatin1Char('x')));
+        QVERIFY(!grabaSeguimiento(z));
+        QVERIFY(z->isEditing());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SEGUIMIENTO")).toInt(), 0);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM AGENDA")).toInt(), 0);
+        QVERIFY(!fx.sink->shown.empty());
     }
 
     void untickingRemovesTheAppointment()

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -87,6 +88,58 @@ private slots:
     {
         liberaVpDataStore();
         fx.cierra();
+    }
+
+    // The agenda reports: the group's reports under the root, preview and design only on a
+    // report, and the days the view shows as the report's range.
+    void reportsTreeTakesTheViewsRange()
+    {
+        struct Llamada
+        {
+            QString plantilla, vista;
+            QDate desde, hasta;
+        };
+        QVector<Llamada> vistas;
+        QStringList disenos;
+        TFAgenda::imprimeInformeAgenda = [&](const QString &p, const QString &v, bool, const QDate &d,
+                                             const QDate &h) {
+            vistas.append({p, v, d, h});
+        };
+        TFAgenda::disenaInformeAgenda = [&](const QString &p, const QString &) { disenos << p; };
+        auto w = abre();
+        QTreeWidget *t = w->ArbolInf;
+        QCOMPARE(t->topLevelItemCount(), 1);
+        QTreeWidgetItem *raiz = t->topLevelItem(0);
+        QCOMPARE(raiz->childCount(), 2);
+        t->setCurrentItem(raiz);
+        QVERIFY(!w->btPreview->isEnabled() && !w->btDesign->isEnabled());
+        QVERIFY(!w->previewInforme(false));
+        t->setCurrentItem(raiz->child(0));
+        QVERIFY(w->btPreview->isEnabled() && w->btDesign->isEnabled());
+
+        const QPair<QWidget *, QPair<QDate, QDate>> casos[] = {
+            {w->pgDia, {lunes, lunes}},
+            {w->pgSemana, {lunes, lunes.addDays(6)}},
+            {w->pgMes, {QDate(2024, 6, 1), QDate(2024, 6, 30)}},
+            {w->pgBrowse, {lunes, lunes}},
+        };
+        w->Calendario->setSelectedDate(lunes.addDays(2));
+        for (const auto &c : casos) {
+            w->Paginas->setCurrentWidget(c.first);
+            if (c.first == w->pgDia || c.first == w->pgBrowse) w->Calendario->setSelectedDate(lunes);
+            QTest::mouseClick(w->btPreview, Qt::LeftButton);
+            QCOMPARE(vistas.last().plantilla, QStringLiteral("ag1"));
+            QCOMPARE(vistas.last().vista, QStringLiteral("VAGENDA"));
+            QCOMPARE(qMakePair(vistas.last().desde, vistas.last().hasta), c.second);
+        }
+        // A double click on the tasks report previews it; design opens its template.
+        emit t->itemDoubleClicked(raiz->child(1), 0);
+        QCOMPARE(vistas.last().vista, QStringLiteral("VTAREAS"));
+        t->setCurrentItem(raiz->child(1));
+        QTest::mouseClick(w->btDesign, Qt::LeftButton);
+        QCOMPARE(disenos, QStringList{QStringLiteral("tr1")});
+        TFAgenda::imprimeInformeAgenda = nullptr;
+        TFAgenda::disenaInformeAgenda = nullptr;
     }
 
     void dragAcrossDaysAndResizeFollowTheGrid()

@@ -1,6 +1,9 @@
 // The other-contact window offscreen over a fresh database, driven through its controls, and the
 // two conversions it offers: a contact becomes a patient or a supplier linked both ways, and a
 // conversion that fails leaves no record behind and the contact as the user had it.
+#include "agenda/tfseguimiento.h"
+#include "agenda/ui/listaseguimiento.h"
+#include "data/dataset.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
@@ -15,11 +18,14 @@
 #include "testkit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 
 using manejo::enfoca;
 using manejo::sal;
@@ -267,6 +273,50 @@ private slots:
         QVERIFY(!w.isVisible());
         QVERIFY(fx.sink->shown.empty());
         QVERIFY(enlace(id, QStringLiteral("ES_OPORTUNIDAD")).isNull());
+    }
+
+    // A stored contact's follow-up: its own annotations, made here with the contact as their
+    // record and the other-contact kind.
+    void seguimientoDelContacto()
+    {
+        const int id = contacto(QStringLiteral("Norte Lda"));
+        QVERIFY(buscaOtros(id));
+        QVERIFY(otros()->edit());
+        TFOtros w;
+        w.show();
+        QVERIFY(w.btSeguimiento->isEnabled());
+        bool visto = false;
+        // The follow-up list comes up over the contact window, itself modal.
+        auto *espera = new QTimer(this);
+        espera->setInterval(10);
+        std::function<void(QDialog *)> alListado = [&visto, id](QDialog *d) {
+            auto *lista = d->findChild<ListaSeguimiento *>();
+            QVERIFY(lista);
+            QCOMPARE(lista->origen(), id);
+            manejo::alAbrirse<TFSeguimiento>([&visto, d](TFSeguimiento *f) {
+                QCOMPARE(Datos()->ZSeg->field(QStringLiteral("GRUPO_ORIGEN")).asInteger(), 300);
+                manejo::escribe(f->DBDescripcion, QStringLiteral("Enviar presupuesto"));
+                QTest::mouseClick(f->btOk, Qt::LeftButton);
+                visto = true;
+                QTimer::singleShot(0, d, &QDialog::accept);
+            });
+            QTest::mouseClick(lista->btNuevoSeg, Qt::LeftButton);
+        };
+        connect(espera, &QTimer::timeout, this, [espera, alListado] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d || d->objectName() != QLatin1String("FSeguimientoOtros") || !d->isVisible()) return;
+            espera->stop();
+            espera->deleteLater();
+            alListado(d);
+        });
+        espera->start();
+        QTest::mouseClick(w.btSeguimiento, Qt::LeftButton);
+        QVERIFY(visto);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SEGUIMIENTO WHERE ORIGEN = ? AND "
+                                            "GRUPO_ORIGEN = 300"),
+                             {id})
+                     .toInt(),
+                 1);
     }
 
     void nuevoContacto()

@@ -205,7 +205,9 @@ class TestIdioma : public QObject
             } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
                 // Value lists of the filter and quick search hold data.
                 const QString n = cb->objectName();
-                if (n.startsWith(QLatin1String("LST_")) || n == QLatin1String("cbValor") || cb->isEditable())
+                // The agenda categories are the clinic's own names.
+                if (n.startsWith(QLatin1String("LST_")) || n == QLatin1String("cbValor") ||
+                    n == QLatin1String("Category") || cb->isEditable())
                     continue;
                 for (int i = 0; i < cb->count(); ++i)
                     anota(donde, cb->itemText(i));

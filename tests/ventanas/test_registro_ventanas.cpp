@@ -26,9 +26,7 @@ namespace {
 
 // Windows whose subsystems have not arrived yet; their actions and buttons stay disabled
 // until they register. A name leaves this list when its window is registered.
-const QSet<QString> kMasTarde = {
-    QStringLiteral("TFSeguimiento"), // a follow-up incident's record window
-};
+const QSet<QString> kMasTarde = {};
 
 // The main window's own about box: opened by the main window, never through the registry.
 const QSet<QString> kPropias = {QStringLiteral("TFAcerca")};

@@ -1,5 +1,6 @@
 #include "ventanas_informes.h"
 
+#include "agenda/tfagenda.h"
 #include "grids/tfbusqueda.h"
 #include "reports/informes.h"
 #include "reports/tfdisenador.h"
@@ -40,6 +41,14 @@ void instalaVentanasInformes(TInformes *informes)
     };
     TFTesoreria::imprime = [informes](int anio, const QString &meses, int tipo) {
         return informes->imprimeTesoreria(anio, meses, tipo);
+    };
+    // The agenda's reports take the days its view shows; tasks of every state.
+    TFAgenda::imprimeInformeAgenda = [informes](const QString &plantilla, const QString &vista, bool imprimir,
+                                                const QDate &desde, const QDate &hasta) {
+        informes->imprimeAgenda(plantilla, vista, imprimir, 1, desde, hasta, 2);
+    };
+    TFAgenda::disenaInformeAgenda = [informes](const QString &plantilla, const QString &vista) {
+        informes->disenaInforme(plantilla, vista, 700);
     };
     TFBusqueda::imprimeInformeLista = [informes](const InformeDeLista &i, bool imprimir) {
         if (i.grupo == 700) {
