@@ -476,9 +476,10 @@ FilaMerge filaFicha(Dataset *ficha, const QString &plantilla, const QStringList 
 
 bool leeComunicacion(int id, Comunicacion *c)
 {
-    const auto r = Datos()->db().exec(QStringLiteral("SELECT ID, ENVIO, ORIGEN, PLANTILLA, DESTINO, DESCRIPCION, "
-                                                     "FECHA, TEXTO FROM ENVIOS_DETALLE WHERE ID = ?"),
-                                      {id});
+    const auto r =
+        Datos()->db().exec(QStringLiteral("SELECT ID, ENVIO, ORIGEN, PLANTILLA, DESTINO, DESCRIPCION, "
+                                          "FECHA, TEXTO FROM ENVIOS_DETALLE WHERE ID = ?"),
+                           {id});
     if (r.rows.isEmpty()) return false;
     const auto &v = r.rows.first();
     c->id = v[0].toInt();

@@ -76,14 +76,17 @@ private slots:
         w.show();
         w.abreTabla(QStringLiteral("SECTOR"));
         QVERIFY(w.tabla()->locate(QStringLiteral("ID"), 9020));
-        m_otro->exec(QStringLiteral("UPDATE SECTOR SET DESCRIPCION = 'Fisioterapia deportiva' WHERE ID = 9020"));
+        m_otro->exec(
+            QStringLiteral("UPDATE SECTOR SET DESCRIPCION = 'Fisioterapia deportiva' WHERE ID = 9020"));
 
-        QVERIFY(!w.escribeCelda(w.tabla()->recNo(), QStringLiteral("DESCRIPCION"), QStringLiteral("Rehabilitación")));
+        QVERIFY(!w.escribeCelda(w.tabla()->recNo(), QStringLiteral("DESCRIPCION"),
+                                QStringLiteral("Rehabilitación")));
         QCOMPARE(enBase(9020), QStringLiteral("Fisioterapia deportiva"));
         QVERIFY(w.MemoErrorTabla->isVisible());
         QVERIFY(!w.MemoErrorTabla->toPlainText().trimmed().isEmpty());
         QVERIFY(w.tabla()->isEditing());
-        QCOMPARE(w.tabla()->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Rehabilitación"));
+        QCOMPARE(w.tabla()->field(QStringLiteral("DESCRIPCION")).asString(),
+                 QStringLiteral("Rehabilitación"));
         QCoreApplication::processEvents();
         w.grab().save(QDir::current().filePath(QStringLiteral("consola_rechazo_es.png")));
         // Leaving the row is refused as long as the edit cannot be stored.
@@ -95,8 +98,10 @@ private slots:
         w.btRefresh->click();
         QVERIFY(!w.tabla()->isEditing());
         QCOMPARE(w.tabla()->field(QStringLiteral("ID")).asInteger(), 9020);
-        QCOMPARE(w.tabla()->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Fisioterapia deportiva"));
-        QVERIFY(w.escribeCelda(w.tabla()->recNo(), QStringLiteral("DESCRIPCION"), QStringLiteral("Rehabilitación")));
+        QCOMPARE(w.tabla()->field(QStringLiteral("DESCRIPCION")).asString(),
+                 QStringLiteral("Fisioterapia deportiva"));
+        QVERIFY(w.escribeCelda(w.tabla()->recNo(), QStringLiteral("DESCRIPCION"),
+                               QStringLiteral("Rehabilitación")));
         QCOMPARE(enBase(9020), QStringLiteral("Rehabilitación"));
         QVERIFY(!w.tabla()->isEditing());
         QVERIFY(!w.MemoErrorTabla->isVisible());
@@ -113,8 +118,10 @@ private slots:
         QVERIFY(w.tabla()->locate(QStringLiteral("ID"), 9021));
         {
             Transaccion t(*m_otro);
-            m_otro->exec(QStringLiteral("UPDATE SECTOR SET DESCRIPCION = 'Podología infantil' WHERE ID = 9021"));
-            QVERIFY(!w.escribeCelda(w.tabla()->recNo(), QStringLiteral("DESCRIPCION"), QStringLiteral("Pies")));
+            m_otro->exec(
+                QStringLiteral("UPDATE SECTOR SET DESCRIPCION = 'Podología infantil' WHERE ID = 9021"));
+            QVERIFY(
+                !w.escribeCelda(w.tabla()->recNo(), QStringLiteral("DESCRIPCION"), QStringLiteral("Pies")));
             QVERIFY(w.tabla()->isEditing());
             QCOMPARE(w.tabla()->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Pies"));
             t.commit();

@@ -151,8 +151,9 @@ private slots:
     {
         Database &db = fx.datos->db();
         for (int r : {31, 32})
-            db.exec(QStringLiteral("INSERT INTO REMESA (ID, FECHA, DESCRIPCION, SUFIJO) VALUES (?, ?, ?, '000')"),
-                    {r, QDate(2026, 5, 4), QStringLiteral("Remesa %1").arg(r)});
+            db.exec(
+                QStringLiteral("INSERT INTO REMESA (ID, FECHA, DESCRIPCION, SUFIJO) VALUES (?, ?, ?, '000')"),
+                {r, QDate(2026, 5, 4), QStringLiteral("Remesa %1").arg(r)});
         // Another source's document with the same number stays out of the list.
         db.exec(QStringLiteral("INSERT INTO DOCUMENTOS (ID, ID_FICHA, TIPO, ORIGEN, FECHA, CARPETA, REMESA, "
                                "SEGUIMIENTO, DESCRIPCION) VALUES (9001, 0, 4, 31, ?, 1, 0, 0, 'Factura')"),
@@ -192,7 +193,8 @@ private slots:
             d->btFin->click();
         });
         p->btEditClick();
-        QCOMPARE(p->lista()->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Justificante firmado"));
+        QCOMPARE(p->lista()->field(QStringLiteral("DESCRIPCION")).asString(),
+                 QStringLiteral("Justificante firmado"));
         p->close();
 
         p->preparaRemesa(32);
@@ -226,7 +228,7 @@ private slots:
         {
             const char *ext, *icono;
         } casos[] = {{".doc", "imgWord"}, {".DOCX", "imgWord"}, {".rtf", "imgWord"}, {".xls", "imgExcel"},
-                     {".pdf", "imgPdf"},  {".Txt", "imgTxt"},   {".png", ""},       {"", ""}};
+                     {".pdf", "imgPdf"},  {".Txt", "imgTxt"},   {".png", ""},        {"", ""}};
         for (const auto &c : casos)
             QCOMPARE(iconoExtensionDoc(QLatin1String(c.ext)), QLatin1String(c.icono));
     }
@@ -420,9 +422,10 @@ private slots:
         TFCorreo w;
         w.show();
         captura(&w, QStringLiteral("tfcorreo_en"));
-        fx.datos->db().exec(QStringLiteral("INSERT INTO DOCUMENTOS (ID, ID_FICHA, TIPO, ORIGEN, FECHA, NOMBRE, EXT, "
-                                           "CARPETA, REMESA, SEGUIMIENTO, DESCRIPCION) VALUES (9100, 0, 8, 31, "
-                                           "CURRENT_DATE, '9100.pdf', '.pdf', 1, 31, 0, 'Bank receipt')"));
+        fx.datos->db().exec(
+            QStringLiteral("INSERT INTO DOCUMENTOS (ID, ID_FICHA, TIPO, ORIGEN, FECHA, NOMBRE, EXT, "
+                           "CARPETA, REMESA, SEGUIMIENTO, DESCRIPCION) VALUES (9100, 0, 8, 31, "
+                           "CURRENT_DATE, '9100.pdf', '.pdf', 1, 31, 0, 'Bank receipt')"));
         // A picker of its own: the kept one was translated when first shown, in Spanish.
         TFBuscarDocRem p;
         p.preparaRemesa(31);

@@ -1,8 +1,8 @@
 // Mail merge: placeholders replaced in rich text, the placeholder file, communications stored
 // and updated, and a run mailed to a real SMTP server.
+#include "data/dataset.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
-#include "data/dataset.h"
 #include "mail/combinacion.h"
 #include "peersmtp.h"
 #include "testkit.h"
@@ -166,9 +166,9 @@ private slots:
                  QStringLiteral("angela@example.org"), QStringLiteral("Vitoria-Gasteiz")});
         Dataset *cli = fx.datos->ZCli;
         cli->reopen(QStringLiteral("SELECT * FROM CLIENTES WHERE ID = 901"));
-        const QString plantilla = QStringLiteral(
-            "<p>Estimada <b>[Ficha.Nombre]</b>:</p><p>[Ficha.Domicilio] [Ficha.Población] "
-            "([Ficha.Provincia]) tel. [Ficha.Teléfonos]; [Ficha.NIF].</p>");
+        const QString plantilla =
+            QStringLiteral("<p>Estimada <b>[Ficha.Nombre]</b>:</p><p>[Ficha.Domicilio] [Ficha.Población] "
+                           "([Ficha.Provincia]) tel. [Ficha.Teléfonos]; [Ficha.NIF].</p>");
         QVector<FilaMerge> filas{filaFicha(cli, plantilla, m_campos)};
         QCOMPARE(filas.size(), 1);
         QCOMPARE(filas[0].codigo, 901);

@@ -2,18 +2,18 @@
 // left, one text changed before running.
 #include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "grids/ui/metagrid.h"
 #include "mail/combinacion.h"
 #include "mail/tfeditmail.h"
 #include "mail/tfmerge.h"
 #include "mail/ui/comunicaciones.h"
-#include "grids/ui/metagrid.h"
 #include "patients/lib01_clientes.h"
 #include "patients/tfclientes.h"
 #include "patients/tfseguro.h"
+#include "peersmtp.h"
 #include "purchasing/lib01_compras.h"
 #include "purchasing/tfotros.h"
 #include "purchasing/tfproveedores.h"
-#include "peersmtp.h"
 #include "testkit.h"
 
 #include <QApplication>
@@ -22,11 +22,11 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTextEdit>
-#include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -210,7 +210,8 @@ private slots:
                                "'ASEGURADORA DEL NORTE', 1, 1, '724')"));
         db.exec(QStringLiteral("INSERT INTO PROVEEDORES (ID, NOMBRE, ACTIVO, PAIS) VALUES (802, 'SUMINISTROS "
                                "NORTE', 1, '724')"));
-        db.exec(QStringLiteral("INSERT INTO OTROS (ID, NOMBRE, PAIS) VALUES (803, 'Laboratorio Óptico', '724')"));
+        db.exec(
+            QStringLiteral("INSERT INTO OTROS (ID, NOMBRE, PAIS) VALUES (803, 'Laboratorio Óptico', '724')"));
         for (int origen : {801, 802, 803}) {
             QVector<FilaMerge> v(1);
             v[0].codigo = origen;

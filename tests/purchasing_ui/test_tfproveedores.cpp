@@ -2,8 +2,8 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
-#include "mail/ui/comunicaciones.h"
 #include "grids/ui/metagrid.h"
+#include "mail/ui/comunicaciones.h"
 #include "manejo.h"
 #include "patients/ui/delegadopendiente.h"
 #include "purchasing/lib01_compras.h"
@@ -80,9 +80,9 @@ private slots:
         QCOMPARE(prove()->state(), DsState::Browse);
         QCOMPARE(w.DBCod->text(), QStringLiteral("00042"));
         QVERIFY(comprasVisible(w));
-        // A stored supplier has its communications; its follow-up stays out of this window.
+        // A stored supplier has its communications and its follow-up annotations.
         QVERIFY(w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.pgEnvios)));
-        QVERIFY(!w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.pgSeguimiento)));
+        QVERIFY(w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.pgSeguimiento)));
         const auto r = fx.datos->db().exec(
             QStringLiteral("SELECT CODIGO, NOMBRE, CIF, FORMAPAGO, ACTIVO, PAIS FROM PROVEEDORES"));
         QCOMPARE(r.rows.size(), 1);

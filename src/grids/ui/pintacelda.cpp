@@ -3,8 +3,8 @@
 #include "data/tdatos.h"
 #include "shell/tfprincipal.h"
 
-#include <QPainter>
 #include <QIcon>
+#include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QWidget>
 
