@@ -36,6 +36,18 @@ namespace {
 
 const QDate kSinFecha(1900, 1, 1);
 
+// A drop-down list is read again each time it opens; a failed read keeps what it showed.
+void releeLista(Dataset *z)
+{
+    try {
+        if (z->isOpen())
+            z->refresh();
+        else
+            z->open();
+    } catch (const DbError &) {
+    }
+}
+
 // The 20-pixel colour box drawn before a category's name.
 QIcon cajaColor(const QColor &c)
 {
@@ -151,16 +163,8 @@ void TFSeguimiento::creaControles()
 
     JvDBTipo_Inc =
         Ficha::lista(m_seg, gbAnotacion, "JvDBTipo_Inc", "TIPO_INCIDENCIA", d->ZTipoIncidencia, 160);
-    connect(JvDBTipo_Inc, &DBLookupCombo::aboutToShowPopup, this, [] {
-        Dataset *z = Datos()->ZTipoIncidencia;
-        try {
-            if (z->isOpen())
-                z->refresh();
-            else
-                z->open();
-        } catch (const DbError &) {
-        }
-    });
+    connect(JvDBTipo_Inc, &DBLookupCombo::aboutToShowPopup, this,
+            [] { releeLista(Datos()->ZTipoIncidencia); });
     btTipo = botonRef(gbAnotacion, "btTipo", "334");
     connect(btTipo, &QToolButton::clicked, this, [this] {
         Ficha::eligeReferencia(QStringLiteral("TFTipoIncidencia"), m_seg, QStringLiteral("TIPO_INCIDENCIA"),
@@ -172,15 +176,8 @@ void TFSeguimiento::creaControles()
     PRODUCTO->setDataSource(m_seg, QStringLiteral("PRODUCTO"));
     PRODUCTO->setMinimumWidth(200);
     connect(PRODUCTO, &DBLookupCombo::aboutToShowPopup, this, [] {
-        Dataset *z = Datos()->ZArticulos;
-        z->setOrderBy(QStringLiteral("DESCRIPCION"));
-        try {
-            if (z->isOpen())
-                z->refresh();
-            else
-                z->open();
-        } catch (const DbError &) {
-        }
+        Datos()->ZArticulos->setOrderBy(QStringLiteral("DESCRIPCION"));
+        releeLista(Datos()->ZArticulos);
     });
     btProd = botonRef(gbAnotacion, "btProd", "288");
     connect(btProd, &QToolButton::clicked, this, &TFSeguimiento::eligeProducto);
