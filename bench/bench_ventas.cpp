@@ -35,12 +35,14 @@ constexpr int kPacientes = 500;
 void prepara(TDatos &datos)
 {
     Database &db = datos.db();
+    // Invoices are issued with their certified record, as a clinic issues them: the company
+    // and the customer have tax ids.
     db.exec(QStringLiteral("UPDATE EMPRESA SET IVA_GENERAL = 21, IVA_REDUCIDO = 10, IVA_SUPERREDUCIDO = 4, "
-                           "IRPF = 0, DECIMALES_B = 3"));
+                           "IRPF = 0, DECIMALES_B = 3, CIF = 'B12345674'"));
     datos.ZEmp->refresh();
     datos.leeAjustes();
-    db.exec(QStringLiteral(
-        "INSERT INTO CLIENTES (ID, NOMBRE, SEGURO, ACTIVO, IVA) VALUES (1, 'Cliente', 0, 1, 1)"));
+    db.exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOMBRE, SEGURO, ACTIVO, IVA, CIF) VALUES (1, "
+                           "'Cliente', 0, 1, 1, '12345678Z')"));
     db.exec(QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, IVA, PVP, TOTAL, SERVICIO) VALUES "
                            "('S', 'Servicio', 21, 40, 48.4, 1)"));
 }
@@ -50,6 +52,7 @@ void llenaFactura(TDatos &datos, int n)
 {
     nuevaFac();
     datos.ZCab->field(QStringLiteral("ORIGEN")).setValue(1);
+    datos.ZCab->field(QStringLiteral("CIF")).setValue(QStringLiteral("12345678Z"));
     Dataset *lin = datos.ZLin;
     for (int i = 0; i < n; ++i) {
         lin->append();
@@ -175,7 +178,8 @@ void mide(const QString &lugar, const DbLocation &loc, bool soloVentana)
                 convertir, sueloConv, convertir / sueloConv);
 
     // 5 000 pending appointments of 500 patients invoiced to one insurer.
-    db.exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOMBRE, SEGURO, ACTIVO) VALUES (2, 'Seguro', 1, 1)"));
+    db.exec(QStringLiteral(
+        "INSERT INTO CLIENTES (ID, NOMBRE, SEGURO, ACTIVO, CIF) VALUES (2, 'Seguro', 1, 1, '87654321X')"));
     QStringList claves;
     {
         Transaccion tr(db);
