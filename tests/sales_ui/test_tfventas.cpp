@@ -4,8 +4,10 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
+#include "grids/tfbuscar.h"
 #include "grids/ui/metagrid.h"
 #include "manejo.h"
+#include "purchasing/ui/ventanas_compras.h"
 #include "sales/documento_venta.h"
 #include "sales/facturacion.h"
 #include "sales/lib01_ventas.h"
@@ -20,6 +22,7 @@
 #include "shell/dbmemo.h"
 #include "testkit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -29,6 +32,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace manejo;
@@ -116,6 +120,51 @@ private slots:
         QCOMPARE(dbText(valor(QStringLiteral("SELECT NOMBRE FROM VENTAS WHERE ID = ?"), {id})),
                  QStringLiteral("Exenta; \"Ana\" O'Neill"));
         QCOMPARE(valor(QStringLiteral("SELECT BANCO FROM VENTAS WHERE ID = ?"), {id}).toString().size(), 46);
+    }
+
+    // The product picker on the code's ellipsis fills the line from the product chosen; closing
+    // with changes asks, and "no" leaves nothing stored while "yes" stores header and line.
+    void pickerDeProductoYPreguntaAlCerrar()
+    {
+        sql(QStringLiteral("INSERT INTO ARTICULOS (ARTICULO, DESCRIPCION, IVA, PVP, TOTAL, SERVICIO) "
+                           "VALUES ('GEL', 'Gel de aloe', 21, 5, 6.05, 0)"));
+        const int antes = valor(QStringLiteral("SELECT COUNT(*) FROM VENTAS")).toInt();
+        for (const bool guardar : {false, true}) {
+            nuevoPres();
+            TFPresupuestoVenta w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            registraVentanasCompras();
+            eligeCliente(w, 802);
+            QTest::mouseClick(w.btAddLin, Qt::LeftButton);
+            DatasetModel *m = w.SMDBGridUI->model();
+            // The picker opens on the line's code; the user picks "GEL" and accepts.
+            bool visto = false;
+            QTimer::singleShot(0, this, [&] {
+                auto *p = qobject_cast<TFBuscar *>(QApplication::activeModalWidget());
+                QVERIFY(p);
+                visto = true;
+                QVERIFY(p->lista() && p->posiciona(QStringLiteral("ARTICULO"), QStringLiteral("GEL")));
+                p->accept();
+            });
+            w.editButtonClick(columnaDeCampo(*m, QStringLiteral("ARTICULO")));
+            QVERIFY(visto);
+            Dataset *l = w.lineas();
+            QCOMPARE(l->field(QStringLiteral("ARTICULO")).asString(), QStringLiteral("GEL"));
+            QCOMPARE(l->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Gel de aloe"));
+            QCOMPARE(l->field(QStringLiteral("PVP")).asFloat(), 5.0);
+
+            fx.sink->clear();
+            fx.sink->confirmAnswers = {guardar};
+            QVERIFY(w.close());
+            QCOMPARE(fx.sink->texts(), QStringList{buscaTraduccion(146)});
+            const int despues = valor(QStringLiteral("SELECT COUNT(*) FROM VENTAS")).toInt();
+            QCOMPARE(despues, antes + (guardar ? 1 : 0));
+        }
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM LIN_VEN L JOIN VENTAS V ON V.ID = L.ORIGEN "
+                                      "WHERE L.ARTICULO = 'GEL' AND V.TIPO = 'PV'"))
+                     .toInt(),
+                 1);
     }
 
     // What the grid refuses, with a message, leaving the line as it was; an unknown code empties
