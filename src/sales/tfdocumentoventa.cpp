@@ -19,6 +19,7 @@
 #include "sales/calculo.h"
 #include "sales/documento_venta.h"
 #include "sales/lib01_ventas.h"
+#include "shell/cinta.h"
 #include "shell/dbdateedit.h"
 #include "shell/dbedit.h"
 #include "shell/dblink.h"
@@ -221,19 +222,22 @@ void TFDocumentoVenta::creaCabecera()
 
     // The top bar: document actions.
     auto *barra = new QHBoxLayout;
+    // The program's own pictures where the desktop's theme has none (a PDF file, a letter).
+    preparaTemaIconos();
     auto mk = [this](const char *name, const char *hint, const char *icono) {
-        auto *b = new QPushButton(
-            QIcon::fromTheme(QLatin1String(icono), style()->standardIcon(QStyle::SP_FileIcon)), QString(),
-            this);
+        QIcon i = iconoQuelmar(QLatin1String(icono));
+        if (i.isNull())
+            i = QIcon::fromTheme(QLatin1String(icono), style()->standardIcon(QStyle::SP_FileIcon));
+        auto *b = new QPushButton(i, QString(), this);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(QLatin1String(hint));
         b->setAutoDefault(false);
         b->setEnabled(false);
         return b;
     };
-    btPdf = mk("btPdf", "360", "application-pdf");
+    btPdf = mk("btPdf", "360", "imgPdf");
     btDoc = mk("btDoc", "544", "folder-documents");
-    btEnvEMail = mk("btEnvEMail", "110", "mail-send");
+    btEnvEMail = mk("btEnvEMail", "110", "imgMail");
     btPrint = mk("btPrint", "109", "document-print");
     for (QPushButton *b : {btPdf, btDoc, btEnvEMail, btPrint})
         barra->addWidget(b);
