@@ -354,11 +354,10 @@ TFAgenda::TFAgenda(QWidget *parent) : QWidget(parent), m_store(&VpDataStore())
         if (idLista() > 0) editar(idLista());
     });
 
-    // Reminders fall due while the agenda is open; a look every half minute is on time enough.
-    recordatorios = new TFRecordatorios(this);
-    auto *reloj = new QTimer(this);
-    reloj->start(30 * 1000);
-    connect(reloj, &QTimer::timeout, recordatorios, &TFRecordatorios::comprueba);
+    // The program's reminder window; the program looks for due reminders every half minute,
+    // and the agenda each time it is shown.
+    recordatorios = TFRecordatorios::delPrograma(this);
+    vigilaRecordatorios();
 
     aplicaAjustes();
     creaBotonesRecurso();

@@ -177,6 +177,7 @@ int ejecuta(QApplication &app, const QElapsedTimer &reloj)
 
     const QString captura = qEnvironmentVariable("QUELMAR_SCREENSHOT");
     QObject::connect(&w, &TFPrincipal::mostrada, &w, [&] {
+        arrancaVigilancias();
         if (traza()) {
             imprime(QStringLiteral("ventana_principal_visible %1").arg(reloj.elapsed()));
             imprimeCinta(w);

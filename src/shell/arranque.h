@@ -28,3 +28,6 @@ QString conectaDatos(TDatos &datos, const Configuracion &cfg);
 /// Registers the windows of the subsystems with the main window's ribbon (see
 /// registraVentana in tfprincipal.h). Called once before the main window is created.
 void registraVentanas();
+/// Starts what watches in the background while the program runs (appointment reminders).
+/// Called once the main window is shown.
+void arrancaVigilancias();

@@ -5,6 +5,7 @@
 #include "arranque.h"
 #include "fabricas.h"
 
+#include "agenda/ui/recordatorios.h"
 #include "agenda/ui/ventanas_agenda.h"
 #include "grids/tfbsccampos.h"
 #include "grids/tfedicionglobal.h"
@@ -31,4 +32,9 @@ void registraVentanas()
     registraFicha<TFEdicionGlobal>("TFEdicionGlobal");
     // The company settings, kept for the run by the main window.
     registraFicha<TFCfg>("TFCfg");
+}
+
+void arrancaVigilancias()
+{
+    vigilaRecordatorios();
 }

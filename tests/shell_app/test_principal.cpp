@@ -28,6 +28,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "agenda/ui/recordatorios.h"
+#include <QListWidget>
+
 namespace {
 QString carpetaCapturas()
 {
@@ -66,6 +69,7 @@ private slots:
     void sinConexion();
     void splash();
     void fallosAlConectar();
+    void recordatoriosSinAgenda();
 
 private:
     static void textosDePrueba();
@@ -468,6 +472,32 @@ void TestPrincipal::fallosAlConectar()
         QCOMPARE(buscaTraduccion(310), QStringLiteral("310"));
     }
     textosDePrueba();
+}
+
+void TestPrincipal::recordatoriosSinAgenda()
+{
+    // A reminder falls due while the program runs with no agenda open: the reminder window comes
+    // up over the main window, and dismissing it clears the reminder.
+    const QDateTime inicio = QDateTime::currentDateTime().addSecs(10 * 60);
+    m_datos->db().exec(
+        QStringLiteral("INSERT INTO AGENDA (ID, RECURSOID, F_INICIO, F_FIN, DESCRIPCION, AVISO, "
+                       "AVISAR_CON, AVISAR_UNIDADES, FICHA, FACTURA) VALUES (990001, 1, ?, ?, "
+                       "'Revision de la protesis', 1, 15, 0, 0, 0)"),
+        {inicio, inicio.addSecs(1800)});
+    {
+        TFPrincipal w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        vigilaRecordatorios();
+        TFRecordatorios *r = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((r = w.findChild<TFRecordatorios *>()) && r->isVisible(), 10000);
+        QCOMPARE(r->lista->count(), 1);
+        QVERIFY(r->lista->item(0)->text().contains(QStringLiteral("Revision de la protesis")));
+        r->btDescartar->click();
+        QVERIFY(!r->isVisible());
+    }
+    QCOMPARE(m_datos->db().scalar(QStringLiteral("SELECT AVISO FROM AGENDA WHERE ID = 990001")).toInt(), 0);
+    m_datos->db().exec(QStringLiteral("DELETE FROM AGENDA WHERE ID = 990001"));
 }
 
 QTEST_MAIN(TestPrincipal)

@@ -2,7 +2,13 @@
 
 #include "agenda/lib01_agenda.h"
 #include "data/database.h"
+#include "data/tdatos.h"
 #include "data/traduccion.h"
+#include "shell/tfprincipal.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -73,4 +79,30 @@ void TFRecordatorios::actua(bool descartar)
     } catch (const DbError &) {
     }
     comprueba();
+}
+
+TFRecordatorios *TFRecordatorios::delPrograma(QWidget *padre)
+{
+    static QPointer<TFRecordatorios> ventana;
+    if (!ventana) {
+        QWidget *p = TFPrincipal::instance() ? static_cast<QWidget *>(TFPrincipal::instance()) : padre;
+        ventana = new TFRecordatorios(p);
+    }
+    return ventana;
+}
+
+void vigilaRecordatorios()
+{
+    static bool vigilando = false;
+    if (vigilando || !qApp) return;
+    vigilando = true;
+    const auto mira = [] {
+        TFPrincipal *p = TFPrincipal::instance();
+        if (!p || !Datos() || !Datos()->db().isOpen()) return;
+        TFRecordatorios::delPrograma(p)->comprueba();
+    };
+    auto *reloj = new QTimer(qApp);
+    QObject::connect(reloj, &QTimer::timeout, qApp, mira);
+    reloj->start(30 * 1000);
+    QTimer::singleShot(2000, qApp, mira);
 }
