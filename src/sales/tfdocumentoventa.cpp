@@ -1,5 +1,7 @@
 #include "sales/tfdocumentoventa.h"
 
+#include "agenda/lib01_agenda.h"
+#include "agenda/ui/tdlgeventedit.h"
 #include "data/dataset.h"
 #include "data/mensajes.h"
 #include "data/reglas.h"
@@ -150,6 +152,7 @@ TFDocumentoVenta::TFDocumentoVenta(bool factura, QWidget *parent)
     connect(m_cab, &Dataset::stateChanged, this, &TFDocumentoVenta::actualizaEstado);
     connect(m_lin, &Dataset::stateChanged, this, &TFDocumentoVenta::actualizaEstado);
     connect(m_lin, &Dataset::layoutChanged, this, &TFDocumentoVenta::actualizaEstado);
+    connect(m_lin, &Dataset::scrolled, this, &TFDocumentoVenta::actualizaEstado);
     connect(m_cab, &Dataset::recordChanged, this, [this](int f) {
         if (f >= 0 && m_cab->isOpen() && m_cab->fieldDef(f).name == QLatin1String("OBSERVACIONES"))
             DBObservaciones->setHtml(m_cab->field(f).asString());
@@ -322,8 +325,8 @@ void TFDocumentoVenta::creaLineas()
     btNoLin = barraBoton("btNoLin", "5807", "dialog-cancel", "process-stop");
     btOpen = barraBoton("btOpen", "5803", "appointment-new", "x-office-calendar");
     btOpen->setVisible(m_factura);
-    // The appointment dialog belongs to the agenda, which is not part of the program yet.
     btOpen->setEnabled(false);
+    connect(btOpen, &QToolButton::clicked, this, [this] { protegido([this] { btOpenClick(); }); });
     connect(btInsLin, &QToolButton::clicked, this, [this] { protegido([this] { btInsLinClick(); }); });
     connect(btAddLin, &QToolButton::clicked, this, [this] { protegido([this] { btAddLinClick(); }); });
     connect(btEdit, &QToolButton::clicked, this, [this] { protegido([this] { btEditClick(); }); });
@@ -511,6 +514,24 @@ void TFDocumentoVenta::actualizaEstado()
     btOkLin->setEnabled(!bloq);
     btNoLin->setEnabled(!bloq);
     btTexto->setEnabled(!bloq);
+    // The appointment a line invoices, with the date of the service in the hint.
+    const bool cita = m_factura && lineas && m_lin->recNo() >= 0 &&
+                      m_lin->hasField(QStringLiteral("AGENDA")) &&
+                      m_lin->field(QStringLiteral("AGENDA")).asInteger() > 0;
+    btOpen->setEnabled(cita);
+    btOpen->setToolTip(
+        cita && m_lin->hasField(QStringLiteral("FECHA_SERV"))
+            ? buscaTraduccion(5803) + QStringLiteral(" ") +
+                  m_lin->field(QStringLiteral("FECHA_SERV")).asDate().toString(QStringLiteral("dd/MM/yyyy"))
+            : buscaTraduccion(5803));
+}
+
+void TFDocumentoVenta::btOpenClick()
+{
+    if (m_lin->isEmpty() || m_lin->recNo() < 0) return;
+    const int cita = m_lin->field(QStringLiteral("AGENDA")).asInteger();
+    // An appointment deleted meanwhile is not found: nothing opens.
+    if (cita > 0 && LoadEvent(cita)) TDlgEventEdit::Execute(VpDataStore(), cita, this);
 }
 
 void TFDocumentoVenta::ajustaColumnas()

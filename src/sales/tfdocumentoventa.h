@@ -82,6 +82,8 @@ protected:
     void btNoClick() override;
     void btPrintClick();
     void btPdfClick();
+    /// Opens the appointment the current line invoices in the agenda's dialog.
+    void btOpenClick();
     void btDocClick();
     void btEnvEMailClick();
     bool formCloseQuery() override;

@@ -1,6 +1,7 @@
 // The quote and invoice windows offscreen over a fresh database, driven through their controls:
 // customer copy, product lines typed in the grid, refused input, locks, the convert button and
 // the save of header and lines together.
+#include "agenda/ui/tdlgeventedit.h"
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
@@ -395,6 +396,23 @@ private slots:
         fx.sink->clear();
         otra.btOkClick();
         QCOMPARE(fx.sink->last(), buscaTraduccion(2025));
+
+        // The invoice's line opens the appointment it invoices in the agenda's dialog.
+        QVERIFY(buscaFacturaV(f));
+        TFFacturaVenta w;
+        w.show();
+        w.refresca();
+        QVERIFY(w.btOpen->isVisibleTo(&w) && w.btOpen->isEnabled());
+        QVERIFY(w.btOpen->toolTip().contains(QStringLiteral("02/02/2026")));
+        QString servicio;
+        QTimer::singleShot(0, this, [&] {
+            auto *d = qobject_cast<TDlgEventEdit *>(QApplication::activeModalWidget());
+            if (!d) return;
+            servicio = d->Servicio->text();
+            d->reject();
+        });
+        w.btOpen->click();
+        QVERIFY2(servicio.contains(QStringLiteral("F")), qPrintable(servicio));
     }
 
     // The windows as a user sees them, in both languages: titles and labels are never cut.
