@@ -232,14 +232,17 @@ int TVpZeosDataStore::newId(const QString &tabla)
 QVector<Cita> TVpZeosDataStore::lee(int recurso, const QDateTime &desde, const QDateTime &hasta)
 {
     // Appointments starting in the window, then repeated ones that began before it and have not
-    // ended by its start; each half uses an index of its own.
+    // ended by its start; each half uses an index of its own. The plans are named: index
+    // statistics are only as fresh as the last restore, and with stale ones the optimizer walks
+    // the start-date index over every resource's appointments instead of this resource's.
     const QString sql =
         selectCitas() +
         QStringLiteral("WHERE A.RECURSOID = :RES AND A.F_INICIO >= :STIME AND A.F_INICIO < :ETIME "
-                       "UNION ALL ") +
+                       "PLAN (A INDEX (IX_AGENDA_RECURSO_INICIO)) UNION ALL ") +
         selectCitas() +
         QStringLiteral("WHERE A.RECURSOID = :RES AND A.REPETIR > 0 AND A.F_INICIO + 0 < :STIME "
-                       "AND (A.REPETIRFIN IS NULL OR A.REPETIRFIN >= :SDAY)");
+                       "AND (A.REPETIRFIN IS NULL OR A.REPETIRFIN >= :SDAY) "
+                       "PLAN (A INDEX (IX_AGENDA_RECURSO_REPETIR))");
     QVariantMap p;
     p.insert(QStringLiteral("RES"), recurso);
     p.insert(QStringLiteral("STIME"), desde);
@@ -256,7 +259,7 @@ QVector<Cita> TVpZeosDataStore::lee(int recurso, const QDateTime &desde, const Q
 
 bool TVpZeosDataStore::aseguraRango(const QDate &desde, const QDate &hasta)
 {
-    if (m_desde.isValid() && desde >= m_desde && hasta < m_hasta) return false;
+    if (tiene(desde, hasta)) return false;
     // From the week before the month grid of desde (which starts on the Monday on or before the
     // 1st) to the week after the grid: the day, week and month views of a date read once.
     const QDate uno(desde.year(), desde.month(), 1);
@@ -329,6 +332,12 @@ QVector<Ocurrencia> TVpZeosDataStore::ocurrencias(const QDateTime &desde, const 
     for (int i = 0; i < m_citas.size(); ++i) {
         const Cita &c = m_citas[i];
         if (c.borrada) continue;
+        if (c.repetir <= 0 || c.repetir > 7) { // one occurrence: no list to build
+            if (c.inicio.isValid() && c.fin.isValid() && c.inicio < hasta &&
+                (c.fin > desde || (c.inicio == c.fin && c.inicio >= desde)))
+                out.append({i, c.inicio, c.fin, false});
+            continue;
+        }
         for (const auto &o : ocurrenciasCita(c, desde, hasta))
             out.append({i, o.first, o.second, o.first != c.inicio});
     }

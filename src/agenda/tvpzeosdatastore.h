@@ -128,6 +128,11 @@ public:
     /// hasta, so the day, week and month views of one date read once. Returns whether it
     /// reloaded. Appointments changed and not stored are dropped by a reload.
     bool aseguraRango(const QDate &desde, const QDate &hasta);
+    /// Whether the days [desde, hasta] lie inside the loaded window (aseguraRango reads nothing).
+    bool tiene(const QDate &desde, const QDate &hasta) const
+    {
+        return m_desde.isValid() && desde >= m_desde && hasta < m_hasta;
+    }
     /// Reloads the current window (after another window changed appointments).
     void recarga();
     /// Forgets what is held: the next aseguraRango reads again.
