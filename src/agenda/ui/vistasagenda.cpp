@@ -666,6 +666,9 @@ void VistaMes::paintEvent(QPaintEvent *)
                    loc.dayName(c + 1, QLocale::ShortFormat).toUpper());
     m_chips.clear();
     QVector<Ocurrencia> todas;
+    // The month may lie outside what the day and week views had the store read (a month moved
+    // on this page, or the schedule reloaded): the grid's days are read first.
+    if (m_store && isVisible()) m_store->aseguraRango(d0, d0.addDays(41));
     if (m_store)
         todas = m_store->ocurrencias(QDateTime(d0, QTime(0, 0)), QDateTime(d0.addDays(42), QTime(0, 0)));
     for (int i = 0; i < 42; ++i) {
