@@ -4,6 +4,7 @@
 #include "data/fbfetch.h"
 #include "data/traduccion.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -229,22 +230,25 @@ int TVpZeosDataStore::newId(const QString &tabla)
     return m_db.newId(tabla);
 }
 
-QVector<Cita> TVpZeosDataStore::lee(int recurso, const QDateTime &desde, const QDateTime &hasta)
+QVector<Cita> TVpZeosDataStore::lee(int recurso, const QDateTime &desde, const QDateTime &hasta, bool repetidas)
 {
     // Appointments starting in the window, then repeated ones that began before it and have not
-    // ended by its start; each half uses an index of its own.
-    const QString sql =
-        selectCitas() +
-        QStringLiteral("WHERE A.RECURSOID = :RES AND A.F_INICIO >= :STIME AND A.F_INICIO < :ETIME "
-                       "UNION ALL ") +
-        selectCitas() +
-        QStringLiteral("WHERE A.RECURSOID = :RES AND A.REPETIR > 0 AND A.F_INICIO + 0 < :STIME "
-                       "AND (A.REPETIRFIN IS NULL OR A.REPETIRFIN >= :SDAY)");
+    // ended by its start; each half uses an index of its own. The plans are named: index
+    // statistics are only as fresh as the last restore, and with stale ones the optimizer walks
+    // the start-date index over every resource's appointments instead of this resource's.
+    QString sql = selectCitas() +
+                  QStringLiteral("WHERE A.RECURSOID = :RES AND A.F_INICIO >= :STIME AND A.F_INICIO < :ETIME "
+                                 "PLAN (A INDEX (IX_AGENDA_RECURSO_INICIO))");
+    if (repetidas)
+        sql += QStringLiteral(" UNION ALL ") + selectCitas() +
+               QStringLiteral("WHERE A.RECURSOID = :RES AND A.REPETIR > 0 AND A.F_INICIO + 0 < :STIME "
+                              "AND (A.REPETIRFIN IS NULL OR A.REPETIRFIN >= :SDAY) "
+                              "PLAN (A INDEX (IX_AGENDA_RECURSO_REPETIR))");
     QVariantMap p;
     p.insert(QStringLiteral("RES"), recurso);
     p.insert(QStringLiteral("STIME"), desde);
     p.insert(QStringLiteral("ETIME"), hasta);
-    p.insert(QStringLiteral("SDAY"), QDateTime(desde.date(), QTime(0, 0)));
+    if (repetidas) p.insert(QStringLiteral("SDAY"), QDateTime(desde.date(), QTime(0, 0)));
     const FetchResult fr = fetchPacked(m_db, sql, p);
     QVector<Cita> out;
     out.reserve(int(fr.rows.size()));
@@ -256,15 +260,67 @@ QVector<Cita> TVpZeosDataStore::lee(int recurso, const QDateTime &desde, const Q
 
 bool TVpZeosDataStore::aseguraRango(const QDate &desde, const QDate &hasta)
 {
-    if (m_desde.isValid() && desde >= m_desde && hasta < m_hasta) return false;
+    if (tiene(desde, hasta)) return false;
     // From the week before the month grid of desde (which starts on the Monday on or before the
     // 1st) to the week after the grid: the day, week and month views of a date read once.
     const QDate uno(desde.year(), desde.month(), 1);
     const QDate rejilla = uno.addDays(1 - uno.dayOfWeek());
-    m_desde = std::min(desde, rejilla).addDays(-7);
-    m_hasta = std::max(rejilla.addDays(42 + 7), hasta.addDays(8));
-    recarga();
+    const QDate d = std::min(desde, rejilla).addDays(-7);
+    const QDate h = std::max(rejilla.addDays(42 + 7), hasta.addDays(8));
+    if (!m_desde.isValid() || desde > m_hasta || hasta.addDays(1) < m_desde || hayPendientes()) {
+        m_desde = d;
+        m_hasta = h;
+        recarga();
+        return true;
+    }
+    // One step past an end: grow on that side by just the days missing (each step then reads as
+    // little as it can), trim the other side to the fresh window's bounds, and read only the days
+    // added.
+    QDate nd = m_desde, nh = m_hasta;
+    if (hasta >= m_hasta) {
+        nh = hasta.addDays(1);
+        nd = std::max(nd, d);
+    }
+    if (desde < m_desde) {
+        nd = desde;
+        nh = std::min(nh, h);
+    }
+    const QDateTime a(nd, QTime(0, 0)), b(nh, QTime(0, 0));
+    ++m_gen;
+    try {
+        QVector<Cita> nuevas;
+        if (nh > m_hasta) nuevas += lee(m_recurso, QDateTime(std::max(m_hasta, nd), QTime(0, 0)), b, false);
+        // Before the old start the repeated ones that began earlier are read again; held ones stay.
+        if (nd < m_desde) nuevas += lee(m_recurso, a, QDateTime(std::min(m_desde, nh), QTime(0, 0)), true);
+        // What a full read of [nd, nh) would hold: starting inside, or repeated from before into it.
+        QVector<Cita> quedan;
+        quedan.reserve(m_citas.size() + nuevas.size());
+        QSet<int> ids;
+        for (Cita &c : m_citas) {
+            const bool dentro = c.inicio >= a && c.inicio < b;
+            const bool repite = c.repetir > 0 && c.inicio < a && (!c.repetirFin.isValid() || c.repetirFin >= a);
+            if (!dentro && !repite) continue;
+            ids.insert(c.id);
+            quedan.append(std::move(c));
+        }
+        for (Cita &c : nuevas)
+            if (!ids.contains(c.id)) quedan.append(std::move(c));
+        std::stable_sort(quedan.begin(), quedan.end(),
+                         [](const Cita &x, const Cita &y) { return x.inicio < y.inicio; });
+        m_citas = std::move(quedan);
+    } catch (const DbError &) {
+        m_citas.clear(); // as a failed reload: empty rather than half filled
+    }
+    m_desde = nd;
+    m_hasta = nh;
     return true;
+}
+
+bool TVpZeosDataStore::hayPendientes() const
+{
+    for (const Cita &c : m_citas)
+        if (c.cambiada || c.borrada || !c.enBase) return true;
+    return false;
 }
 
 void TVpZeosDataStore::recarga()
@@ -329,6 +385,12 @@ QVector<Ocurrencia> TVpZeosDataStore::ocurrencias(const QDateTime &desde, const 
     for (int i = 0; i < m_citas.size(); ++i) {
         const Cita &c = m_citas[i];
         if (c.borrada) continue;
+        if (c.repetir <= 0 || c.repetir > 7) { // one occurrence: no list to build
+            if (c.inicio.isValid() && c.fin.isValid() && c.inicio < hasta &&
+                (c.fin > desde || (c.inicio == c.fin && c.inicio >= desde)))
+                out.append({i, c.inicio, c.fin, false});
+            continue;
+        }
         for (const auto &o : ocurrenciasCita(c, desde, hasta))
             out.append({i, o.first, o.second, o.first != c.inicio});
     }

@@ -125,9 +125,17 @@ public:
     /// Makes sure the days [desde, hasta] are loaded: when they lie outside the loaded window, the
     /// window moves to span from a week before the month grid of desde (six weeks from the Monday
     /// on or before the 1st) to a week after it, at least 31 days and at least up to a week after
-    /// hasta, so the day, week and month views of one date read once. Returns whether it
-    /// reloaded. Appointments changed and not stored are dropped by a reload.
+    /// hasta, so the day, week and month views of one date read once. A range that reaches just
+    /// past either end of the window (the next or the previous week) instead grows the window on
+    /// that side just to the range, reading only the days it adds, and trims the other side to
+    /// where a fresh window for desde would end. Returns whether it read. Appointments
+    /// changed and not stored are dropped by a read (it then reloads the whole window).
     bool aseguraRango(const QDate &desde, const QDate &hasta);
+    /// Whether the days [desde, hasta] lie inside the loaded window (aseguraRango reads nothing).
+    bool tiene(const QDate &desde, const QDate &hasta) const
+    {
+        return m_desde.isValid() && desde >= m_desde && hasta < m_hasta;
+    }
     /// Reloads the current window (after another window changed appointments).
     void recarga();
     /// Forgets what is held: the next aseguraRango reads again.
@@ -175,7 +183,10 @@ public:
 private:
     /// Appointments of resource `recurso` starting in [desde, hasta), plus its repeated ones that
     /// began earlier and may repeat into it.
-    QVector<Cita> lee(int recurso, const QDateTime &desde, const QDateTime &hasta);
+    /// Without repetidas, only the appointments starting in [desde, hasta).
+    QVector<Cita> lee(int recurso, const QDateTime &desde, const QDateTime &hasta, bool repetidas = true);
+    /// Whether any appointment held has changes not stored (or is new).
+    bool hayPendientes() const;
     Database &m_db;
     int m_recurso = 0;
     QDate m_desde, m_hasta;

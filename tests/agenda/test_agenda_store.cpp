@@ -175,6 +175,65 @@ private slots:
         QCOMPARE(lunes, 1);
     }
 
+    void steppingPastTheWindowHoldsWhatAFreshLoadHolds()
+    {
+        // Every day from March to August one at 10:00 and one ending at midnight; repeated ones of
+        // several kinds, some ending on the way.
+        int id = 1;
+        for (QDate d(2024, 3, 1); d < QDate(2024, 9, 1); d = d.addDays(1)) {
+            inserta(*m_db, id++, 1, QDateTime(d, QTime(10, 0)), QDateTime(d, QTime(10, 30)));
+            inserta(*m_db, id++, 1, QDateTime(d, QTime(23, 0)), QDateTime(d.addDays(1), QTime(0, 0)));
+        }
+        inserta(*m_db, 9001, 1, dt(2024, 1, 1, 12), dt(2024, 1, 1, 13), 2, dt(2024, 12, 31, 0)); // weekly
+        inserta(*m_db, 9002, 1, dt(2024, 2, 5, 9), dt(2024, 2, 5, 10), 1, dt(2024, 5, 20, 0));   // daily, ends mid-way
+        inserta(*m_db, 9003, 1, dt(2024, 6, 12, 9), dt(2024, 6, 12, 10), 3, dt(2025, 1, 1, 0));  // monthly by weekday
+        inserta(*m_db, 9004, 1, dt(2024, 4, 3, 15), dt(2024, 4, 3, 16), 7, dt(2024, 8, 1, 0), 10); // every 10 days
+        inserta(*m_db, 9005, 2, dt(2024, 6, 10, 8), dt(2024, 6, 10, 9));                         // another resource
+        TVpZeosDataStore st(*m_db);
+        st.setResourceID(1);
+        auto ocurre = [](const TVpZeosDataStore &s, const QDate &a, const QDate &b) {
+            QStringList out;
+            for (const Ocurrencia &o : s.ocurrencias(QDateTime(a, QTime(0, 0)), QDateTime(b, QTime(0, 0))))
+                out << QStringLiteral("%1@%2").arg(s.citas()[o.indice].id).arg(o.inicio.toString(Qt::ISODate));
+            out.sort();
+            return out;
+        };
+        // Week by week forward from May to August, then back to March.
+        QVector<QDate> lunes;
+        for (QDate d(2024, 5, 6); d < QDate(2024, 8, 20); d = d.addDays(7))
+            lunes << d;
+        for (QDate d(2024, 8, 19); d >= QDate(2024, 3, 4); d = d.addDays(-7))
+            lunes << d;
+        int lecturas = 0;
+        for (const QDate &l : lunes) {
+            if (st.aseguraRango(l, l.addDays(6))) ++lecturas;
+            QVERIFY(st.ventanaDesde() <= l && st.ventanaHasta() > l.addDays(6));
+            TVpZeosDataStore fresca(*m_db);
+            fresca.setResourceID(1);
+            fresca.aseguraRango(l, l.addDays(6));
+            QCOMPARE(ocurre(st, l, l.addDays(7)), ocurre(fresca, l, l.addDays(7)));
+            // Nothing outside the window is held, and nothing is held twice.
+            QSet<int> ids;
+            for (const Cita &c : st.citas()) {
+                QVERIFY2(!ids.contains(c.id), qPrintable(QString::number(c.id)));
+                ids.insert(c.id);
+                const QDateTime a(st.ventanaDesde(), QTime(0, 0)), b(st.ventanaHasta(), QTime(0, 0));
+                QVERIFY(c.recursoId == 1);
+                QVERIFY((c.inicio >= a && c.inicio < b) ||
+                        (c.repetir > 0 && c.inicio < a && (!c.repetirFin.isValid() || c.repetirFin >= a)));
+            }
+            QVERIFY(st.ventanaDesde().daysTo(st.ventanaHasta()) <= 120); // the window does not grow without end
+        }
+        QVERIFY(lecturas > 10);
+        // A change not stored is dropped by the next read, as by a reload.
+        const QDate l = st.ventanaHasta();
+        st.citas().first().descripcion = QStringLiteral("sin grabar");
+        st.citas().first().cambiada = true;
+        const int idCambiada = st.citas().first().id;
+        QVERIFY(st.aseguraRango(l, l.addDays(6)));
+        if (const Cita *c = st.cita(idCambiada)) QVERIFY(!c->cambiada);
+    }
+
     void badAppointmentsAreRefusedAndNothingIsStored_data()
     {
         QTest::addColumn<QDateTime>("inicio");

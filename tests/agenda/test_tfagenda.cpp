@@ -142,6 +142,36 @@ private slots:
         TFAgenda::disenaInformeAgenda = nullptr;
     }
 
+    // The month page reads the months it is moved to and what a reload emptied, and switching
+    // pages or stepping weeks past the window keeps the views in step with the store.
+    void monthAndWeekPagesReadTheirOwnDays()
+    {
+        cita(db(), 120, 1, dt(QDate(2024, 10, 16), 10), 30, QStringLiteral("Octubre"));
+        cita(db(), 121, 1, dt(QDate(2024, 8, 26), 9), 30, QStringLiteral("Agosto"));
+        auto w = abre();
+        w->Paginas->setCurrentWidget(w->pgMes);
+        for (int k = 0; k < 4; ++k) // June to October on the month page
+            w->btSiguiente->click();
+        w->repaint();
+        QCOMPARE(w->fecha().month(), 10);
+        QVERIFY(VpDataStore().cita(120));
+        // A reload (the window activated again) on the month page reads the month back.
+        w->recarga();
+        w->repaint();
+        QVERIFY(VpDataStore().cita(120));
+        // Week by week back to August on the week page: the appointment is laid out there.
+        w->Calendario->setSelectedDate(QDate(2024, 10, 16));
+        w->Paginas->setCurrentWidget(w->pgSemana);
+        w->vistaSemana->muestraHora(QTime(8, 0));
+        QVERIFY(!w->vistaSemana->rectCita(120).isEmpty());
+        for (int k = 0; k < 7; ++k)
+            w->btAnterior->click();
+        w->repaint();
+        QCOMPARE(w->vistaSemana->primerDia(), QDate(2024, 8, 26));
+        QVERIFY(!w->vistaSemana->rectCita(121).isEmpty());
+        QVERIFY(w->vistaSemana->rectCita(120).isEmpty());
+    }
+
     void dragAcrossDaysAndResizeFollowTheGrid()
     {
         cita(db(), 100, 1, dt(lunes, 10), 30, QStringLiteral("Revisión"));

@@ -125,7 +125,7 @@ void VistaDia::setFechas(const QDate &primera, int dias)
     m_dias = std::clamp(dias, 1, 7);
     if (!m_ranura.isValid() || m_ranura.date() < m_fecha || m_ranura.date() >= m_fecha.addDays(m_dias))
         m_ranura = QDateTime(m_fecha, m_ranura.isValid() ? m_ranura.time() : QTime(9, 0));
-    dispone();
+    dispone(true);
 }
 
 void VistaDia::setGranularidad(int minutos)
@@ -176,7 +176,7 @@ void VistaDia::ajustaScroll()
 void VistaDia::resizeEvent(QResizeEvent *)
 {
     ajustaScroll();
-    dispone();
+    dispone(true);
 }
 
 QDateTime VistaDia::horaEn(const QPoint &p) const
@@ -190,25 +190,49 @@ QDateTime VistaDia::horaEn(const QPoint &p) const
 
 void VistaDia::showEvent(QShowEvent *)
 {
-    dispone();
+    // A page shown on days the store does not hold yet gets its days right after (the agenda
+    // sets them when the page changes) or lays out on its first paint: reading the window of
+    // the days it showed last would be thrown away at once.
+    if (m_store && !m_store->tiene(m_fecha, m_fecha.addDays(m_dias - 1))) {
+        m_items.clear();
+        m_gen = -1;
+        update();
+        return;
+    }
+    dispone(true);
 }
 
-void VistaDia::dispone()
+void VistaDia::dispone(bool siCambia)
 {
-    m_items.clear();
     // A hidden page reads nothing; it lays out when it is shown.
     if (!m_store || !isVisible()) {
+        m_items.clear();
+        m_gen = -1;
         update();
         return;
     }
     m_store->aseguraRango(m_fecha, m_fecha.addDays(m_dias - 1));
-    m_gen = m_store->generacion();
     const int ancho = anchoDia();
+    if (siCambia && m_gen == m_store->generacion() && m_dispFecha == m_fecha && m_dispDias == m_dias &&
+        m_dispGran == m_gran && m_dispAncho == ancho) {
+        update();
+        return;
+    }
+    m_items.clear();
+    m_gen = m_store->generacion();
+    m_dispFecha = m_fecha;
+    m_dispDias = m_dias;
+    m_dispGran = m_gran;
+    m_dispAncho = ancho;
+    // The occurrences of all the days at once, then day by day (they come in start order).
+    const QVector<Ocurrencia> todas = m_store->ocurrencias(QDateTime(m_fecha, QTime(0, 0)),
+                                                           QDateTime(m_fecha.addDays(m_dias), QTime(0, 0)));
     for (int d = 0; d < m_dias; ++d) {
         const QDate dia = m_fecha.addDays(d);
         const QDateTime a(dia, QTime(0, 0)), b(dia.addDays(1), QTime(0, 0));
         QVector<Item> delDia;
-        for (const Ocurrencia &o : m_store->ocurrencias(a, b)) {
+        for (const Ocurrencia &o : todas) {
+            if (!(o.inicio < b && (o.fin > a || (o.inicio == o.fin && o.inicio >= a)))) continue;
             const Cita &c = m_store->citas()[o.indice];
             Item it;
             it.id = c.id;
@@ -642,6 +666,9 @@ void VistaMes::paintEvent(QPaintEvent *)
                    loc.dayName(c + 1, QLocale::ShortFormat).toUpper());
     m_chips.clear();
     QVector<Ocurrencia> todas;
+    // The month may lie outside what the day and week views had the store read (a month moved
+    // on this page, or the schedule reloaded): the grid's days are read first.
+    if (m_store && isVisible()) m_store->aseguraRango(d0, d0.addDays(41));
     if (m_store)
         todas = m_store->ocurrencias(QDateTime(d0, QTime(0, 0)), QDateTime(d0.addDays(42), QTime(0, 0)));
     for (int i = 0; i < 42; ++i) {

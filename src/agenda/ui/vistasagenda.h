@@ -75,7 +75,9 @@ private:
         QRect rect; ///< in widget coordinates at scroll 0 (body) or in the header (all-day)
     };
     enum class Modo { Nada, Crear, Mover, Redimensionar };
-    void dispone();
+    /// Lays the occurrences out again; with siCambia only when the days, rows, width or the
+    /// store's schedule changed since the last layout.
+    void dispone(bool siCambia = false);
     int filas() const { return 24 * 60 / m_gran; }
     int anchoDia() const;
     QRect cuerpo() const;
@@ -91,6 +93,9 @@ private:
     int m_gran = 30;
     QVector<Item> m_items;
     int m_gen = -1; ///< the store's generation m_items was laid out from
+    /// What m_items was laid out for: first day, days, minutes per row and day width.
+    QDate m_dispFecha;
+    int m_dispDias = 0, m_dispGran = 0, m_dispAncho = 0;
     int m_sel = 0;
     QDateTime m_ranura;
     // Dragging
