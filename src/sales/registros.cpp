@@ -500,6 +500,18 @@ int subsanaRegistro(Database &db, int idRegistro)
     return nuevo;
 }
 
+QStringList estadosRegistro()
+{
+    return {QStringLiteral("Pendiente"), QStringLiteral("Correcto"), QStringLiteral("AceptadoConErrores"),
+            QStringLiteral("Incorrecto"), QStringLiteral("Corregido")};
+}
+
+QString textoEstadoRegistro(const QString &estado)
+{
+    const int i = int(estadosRegistro().indexOf(estado));
+    return i < 0 ? estado : buscaTraduccion(7350 + i);
+}
+
 QString avisoBorrarFactura(Database &db, int idVenta)
 {
     if (registroDeFactura(db, idVenta) == 0) return QString();

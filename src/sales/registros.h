@@ -120,6 +120,12 @@ int rectificaFactura(Database &db, int idVenta, const QString &motivo,
 /// The message that refuses to delete an issued invoice (empty when it may be deleted).
 QString avisoBorrarFactura(Database &db, int idVenta);
 
+/// The states a record goes through, as REGISTROS.ESTADO stores them: waiting to be sent, accepted,
+/// accepted with errors, rejected, and rejected then corrected by a new record.
+QStringList estadosRegistro();
+/// A state as the user reads it, in the user's language (an unknown state as it is stored).
+QString textoEstadoRegistro(const QString &estado);
+
 /// Reads records in chain order (ID order), from ID desde on, at most limite (0: all).
 QVector<RegistroFactura> leeRegistros(Database &db, const QString &donde = QString(),
                                       const QVariantList &params = {});

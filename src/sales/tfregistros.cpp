@@ -46,8 +46,6 @@ bool postEnHilo(const AjustesEnvio &a, const QByteArray &cuerpo, QByteArray *res
     return ok;
 }
 
-const char *const kEstados[] = {"", "Pendiente", "Correcto", "AceptadoConErrores", "Incorrecto"};
-
 } // namespace
 
 QString textoRegistrosPendientes()
@@ -99,8 +97,8 @@ TFRegistros::TFRegistros(QWidget *parent) : QDialog(parent)
     cbEstado = new QComboBox(this);
     cbEstado->setObjectName(QStringLiteral("cbEstado"));
     cbEstado->addItem(t(6720));
-    for (int i = 1; i < 5; ++i)
-        cbEstado->addItem(QString::fromLatin1(kEstados[i]));
+    for (const QString &e : estadosRegistro())
+        cbEstado->addItem(textoEstadoRegistro(e), e);
     lbPendientes = new QLabel(this);
     arriba->addWidget(cbEstado);
     arriba->addWidget(lbPendientes, 1);
@@ -144,9 +142,8 @@ void TFRegistros::recarga()
     QVector<RegistroFactura> rs;
     Database &db = Datos()->db();
     try {
-        const int i = cbEstado->currentIndex();
-        rs = i <= 0 ? leeRegistros(db)
-                    : leeRegistros(db, QStringLiteral("ESTADO = ?"), {QString::fromLatin1(kEstados[i])});
+        const QString estado = cbEstado->currentData().toString();
+        rs = estado.isEmpty() ? leeRegistros(db) : leeRegistros(db, QStringLiteral("ESTADO = ?"), {estado});
         lbPendientes->setText(t(6721).arg(registrosPendientes(db)));
     } catch (const DbError &e) {
         muestraErrorDb(e);
@@ -160,7 +157,7 @@ void TFRegistros::recarga()
                                  r.fecha.toString(QStringLiteral("dd/MM/yyyy")),
                                  r.tipoFactura,
                                  r.clase == QLatin1Char('N') ? QString() : importeRegistro(r.importeTotal),
-                                 r.estado,
+                                 textoEstadoRegistro(r.estado),
                                  r.codigoError ? QString::number(r.codigoError) : QString(),
                                  r.descripcionError};
         for (int c = 0; c < celdas.size(); ++c)
