@@ -9,6 +9,7 @@
 #include "sales/documento_venta.h"
 #include "sales/facturacion.h"
 #include "sales/lib01_ventas.h"
+#include "sales/registros.h"
 #include "sales/tfbscpendientes.h"
 #include "sales/tffacturar.h"
 #include "sales/tffacturaventa.h"
@@ -346,6 +347,73 @@ private slots:
         fx.sink->clear();
         otra.btOkClick();
         QCOMPARE(fx.sink->last(), buscaTraduccion(2025));
+    }
+
+    // The records window in both languages: every state in the user's words, in the list and in
+    // the filter, and no column title, cell or label cut.
+    void registrosEnAmbosIdiomas()
+    {
+        nuevaFac();
+        {
+            TFFacturaVenta w;
+            w.show();
+            QTest::mouseClick(w.btAddLin, Qt::LeftButton);
+            tecleaCelda(w, "DESCRIPCION", QStringLiteral("Consulta"));
+            tecleaCelda(w, "PVP", QStringLiteral("40"));
+            QTest::mouseClick(w.btOk, Qt::LeftButton);
+        }
+        const int base = valor(QStringLiteral("SELECT MAX(ID) FROM REGISTROS")).toInt();
+        QVERIFY(base > 0);
+        const QStringList estados = estadosRegistro();
+        for (int i = 1; i < estados.size(); ++i)
+            sql(QStringLiteral("INSERT INTO REGISTROS (ID, CLASE, VENTA, EMISOR, NUMSERIE, FECHA_EXPEDICION, "
+                               "TIPO_FACTURA, IMPORTE_TOTAL, FECHA_HORA_HUSO, HUELLA, ESTADO, CODIGO_ERROR, "
+                               "DESCRIPCION_ERROR) SELECT ID + ?, CLASE, VENTA, EMISOR, NUMSERIE, "
+                               "FECHA_EXPEDICION, TIPO_FACTURA, IMPORTE_TOTAL, FECHA_HORA_HUSO, HUELLA, ?, ?, ? "
+                               "FROM REGISTROS WHERE ID = ?"),
+                {i, estados[i], i == 3 ? QVariant(1100) : QVariant(QMetaType(QMetaType::Int)),
+                 i == 3 ? QVariant(QStringLiteral("Valor o tipo incorrecto")) : QVariant(QMetaType(QMetaType::QString)),
+                 base});
+        for (const char *idioma : {"es", "en"}) {
+            QVERIFY(TextTable::instance().load(
+                QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_%1.xml").arg(QLatin1String(idioma))));
+            TFRegistros r;
+            r.show();
+            QCoreApplication::processEvents();
+            QCOMPARE(r.tabla->rowCount(), int(estados.size()));
+            QStringList vistos;
+            for (int f = 0; f < r.tabla->rowCount(); ++f)
+                vistos << r.tabla->item(f, 6)->text();
+            QStringList esperados;
+            for (const QString &e : estados) {
+                esperados << textoEstadoRegistro(e);
+                QVERIFY2(esperados.last() != e, qPrintable(e)); // never the stored code
+            }
+            QCOMPARE(vistos, esperados);
+            for (int i = 0; i < estados.size(); ++i)
+                QCOMPARE(r.cbEstado->itemText(i + 1), esperados[i]);
+            // Filtered by a state: only its records.
+            r.cbEstado->setCurrentIndex(4);
+            r.recarga();
+            QCOMPARE(r.tabla->rowCount(), 1);
+            QCOMPARE(r.tabla->item(0, 6)->text(), textoEstadoRegistro(QStringLiteral("Incorrecto")));
+            r.cbEstado->setCurrentIndex(0);
+            r.recarga();
+            QHeaderView *h = r.tabla->horizontalHeader();
+            for (int c = 0; c < h->count() - 1; ++c) {
+                const QString titulo = r.tabla->horizontalHeaderItem(c)->text();
+                QVERIFY2(h->sectionSize(c) >= h->fontMetrics().horizontalAdvance(titulo), qPrintable(titulo));
+                for (int f = 0; f < r.tabla->rowCount(); ++f)
+                    QVERIFY2(h->sectionSize(c) >= r.tabla->fontMetrics().horizontalAdvance(r.tabla->item(f, c)->text()),
+                             qPrintable(r.tabla->item(f, c)->text()));
+            }
+            QVERIFY(r.cbEstado->width() >= r.cbEstado->fontMetrics().horizontalAdvance(esperados.last()));
+            for (QPushButton *b : {r.btEnviar, r.btCorregir, r.btAjustes, r.btCerrar})
+                QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
+            QVERIFY(r.lbPendientes->width() >= r.lbPendientes->fontMetrics().horizontalAdvance(r.lbPendientes->text()));
+            r.grab().save(QDir::current().filePath(QStringLiteral("registros_%1.png").arg(QLatin1String(idioma))));
+        }
+        TextTable::instance().clear();
     }
 
     // The windows as a user sees them, in both languages: titles and labels are never cut.
