@@ -184,9 +184,12 @@ void TFRegistros::btEnviarClick()
         return;
     }
     btEnviar->setEnabled(true);
-    lbResultado->setText(r.error.isEmpty()
-                             ? t(6726).arg(r.enviados).arg(r.aceptados).arg(r.conErrores).arg(r.rechazados)
-                             : t(6727).arg(r.error));
+    // The sum of the send, or why nothing went; then each invoice the agency found fault with.
+    QStringList lineas{r.error.isEmpty()
+                           ? t(6726).arg(r.enviados).arg(r.aceptados).arg(r.conErrores).arg(r.rechazados)
+                           : r.error};
+    lineas << r.avisos;
+    lbResultado->setText(lineas.join(QLatin1Char('\n')));
     recarga();
 }
 
