@@ -197,8 +197,40 @@ void TFRegistros::btCorregirClick()
 {
     const int fila = tabla->currentRow();
     if (fila < 0 || !tabla->item(fila, 0)) return;
+    const int id = tabla->item(fila, 0)->text().toInt();
+    Database &db = Datos()->db();
+    // The correction carries the customer as the invoice holds it, or as corrected here when the
+    // agency refused the customer's identification.
+    Destinatario d;
     try {
-        subsanaRegistro(Datos()->db(), tabla->item(fila, 0)->text().toInt());
+        d = destinatarioDeRegistro(db, id);
+    } catch (const DbError &e) {
+        muestraErrorDb(e);
+        return;
+    }
+    QDialog dlg(this);
+    dlg.setWindowTitle(t(6736));
+    auto *form = new QFormLayout(&dlg);
+    auto *cif = new QLineEdit(d.cif, &dlg);
+    cif->setObjectName(QStringLiteral("edCif"));
+    auto *nombre = new QLineEdit(d.nombre, &dlg);
+    nombre->setObjectName(QStringLiteral("edNombreFiscal"));
+    nombre->setMaxLength(120);
+    form->addRow(t(7370), cif);
+    form->addRow(t(7371), nombre);
+    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(botones);
+    connect(botones, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(botones, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    dlg.resize(520, dlg.sizeHint().height());
+    if (preguntaCorreccion && !preguntaCorreccion(dlg)) return;
+    if (!preguntaCorreccion && dlg.exec() != QDialog::Accepted) return;
+    const bool cambia = cif->text().trimmed() != d.cif || nombre->text().trimmed() != d.nombre;
+    try {
+        if (cambia)
+            subsanaRegistro(db, id, cif->text(), nombre->text());
+        else
+            subsanaRegistro(db, id);
     } catch (const DbError &e) {
         mensaje(e.message());
         return;

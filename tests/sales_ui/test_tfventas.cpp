@@ -416,6 +416,49 @@ private slots:
         TextTable::instance().clear();
     }
 
+    // "Correct and resend" on a record rejected for its customer: the dialog offers the customer as
+    // the invoice holds it; a tax id that is not valid is refused with the message, a valid one goes
+    // into the invoice and the correction record.
+    void corregirRegistroRechazado()
+    {
+        QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_en.xml")));
+        nuevaFac();
+        {
+            TFFacturaVenta w;
+            w.show();
+            QTest::mouseClick(w.btAddLin, Qt::LeftButton);
+            tecleaCelda(w, "DESCRIPCION", QStringLiteral("Consulta"));
+            tecleaCelda(w, "PVP", QStringLiteral("40"));
+            QTest::mouseClick(w.btOk, Qt::LeftButton);
+        }
+        const int rechazado = valor(QStringLiteral("SELECT MAX(ID) FROM REGISTROS")).toInt();
+        QVERIFY(rechazado > 0);
+        sql(QStringLiteral("UPDATE REGISTROS SET ESTADO = 'Incorrecto' WHERE ID = ?"), {rechazado});
+        TFRegistros r;
+        r.show();
+        QString nif = QStringLiteral("B8765432X");
+        r.preguntaCorreccion = [&](QDialog &d) {
+            d.findChild<QLineEdit *>(QStringLiteral("edCif"))->setText(nif);
+            d.findChild<QLineEdit *>(QStringLiteral("edNombreFiscal"))->setText(QStringLiteral("Ortopedia, S.L."));
+            d.show();
+            d.grab().save(QDir::current().filePath(QStringLiteral("correccion_en.png")));
+            return true;
+        };
+        r.tabla->setCurrentCell(0, 0);
+        fx.sink->clear();
+        r.btCorregirClick();
+        QCOMPARE(fx.sink->last(), buscaTraduccion(7372).arg(QStringLiteral("A-00001"), nif));
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM REGISTROS")).toInt(), 1);
+        nif = QStringLiteral("B87654323");
+        r.tabla->setCurrentCell(0, 0);
+        r.btCorregirClick();
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM REGISTROS")).toInt(), 2);
+        QCOMPARE(valor(QStringLiteral("SELECT DESTINATARIO_NIF FROM REGISTROS WHERE ID > ?"), {rechazado}).toString(),
+                 nif);
+        QCOMPARE(r.tabla->rowCount(), 2); // read again: the corrected one and its correction
+        TextTable::instance().clear();
+    }
+
     // The windows as a user sees them, in both languages: titles and labels are never cut.
     void capturas()
     {

@@ -1,5 +1,6 @@
 /*
-  Version 10: the verification address on the invoice is URL-encoded.
+  Version 10: the verification address on the invoice is URL-encoded, and the
+  customer tax id of an invoice whose records were all rejected can be corrected.
 
   The QR of an issued invoice holds the agency's verification address with the
   issuer, the number, the date and the total of its record as query values. A
@@ -30,6 +31,33 @@ BEGIN
     I = I + 1;
   END
   RETURN R;
+END^
+SET TERM ; ^
+
+/*
+  An issued invoice keeps its fiscal content as in version 5, with one opening:
+  while every registration record of the invoice was rejected by the agency
+  (so the agency holds none of them) and it is not annulled, its customer tax
+  id may be corrected, for the correction record that follows. Once a record
+  waits to be sent or was accepted, the tax id is fixed again.
+*/
+SET TERM ^ ;
+CREATE OR ALTER TRIGGER VENTAS_EMITIDA FOR VENTAS BEFORE UPDATE OR DELETE
+AS
+BEGIN
+  IF (OLD.TIPO = 'FV' AND EXISTS (SELECT 1 FROM REGISTROS R WHERE R.VENTA = OLD.ID AND R.CLASE = 'A')) THEN
+  BEGIN
+    IF (DELETING) THEN
+      EXCEPTION E_FACTURA_EMITIDA 'La factura ' || COALESCE(OLD.NUMDOCU, '') || ' está emitida: no se puede borrar';
+    IF (NEW.NUMERO IS DISTINCT FROM OLD.NUMERO OR NEW.SERIE IS DISTINCT FROM OLD.SERIE
+        OR NEW.NUMDOCU IS DISTINCT FROM OLD.NUMDOCU OR NEW.FECHA IS DISTINCT FROM OLD.FECHA
+        OR NEW.TIPO IS DISTINCT FROM OLD.TIPO
+        OR NEW.TOTAL IS DISTINCT FROM OLD.TOTAL OR NEW.BASE IS DISTINCT FROM OLD.BASE
+        OR NEW.IMPIVA IS DISTINCT FROM OLD.IMPIVA OR NEW.IMPIRPF IS DISTINCT FROM OLD.IMPIRPF
+        OR (NEW.CIF IS DISTINCT FROM OLD.CIF AND EXISTS (SELECT 1 FROM REGISTROS R WHERE R.VENTA = OLD.ID
+              AND (R.CLASE <> 'A' OR R.ESTADO NOT IN ('Incorrecto', 'Corregido'))))) THEN
+      EXCEPTION E_FACTURA_EMITIDA 'La factura ' || COALESCE(OLD.NUMDOCU, '') || ' está emitida: su contenido fiscal no cambia';
+  END
 END^
 SET TERM ; ^
 
