@@ -116,8 +116,7 @@ QString compruebaCertificado(const AjustesEnvio &a, const QDateTime &ahora)
 {
     if (a.certificado.isEmpty()) return texto(7355);
     QFile f(a.certificado);
-    if (!f.open(QIODevice::ReadOnly))
-        return texto(7356).arg(a.certificado);
+    if (!f.open(QIODevice::ReadOnly)) return texto(7356).arg(a.certificado);
     QSslKey clave;
     QSslCertificate cert;
     QList<QSslCertificate> cadena;

@@ -67,8 +67,8 @@ struct ResultadoEnvio
     int aceptados = 0;
     int conErrores = 0;
     int rechazados = 0;
-    int espera = 0; ///< seconds to wait before the next send
-    QString error;  ///< the send failed as a whole: the records wait (message naming their invoices)
+    int espera = 0;     ///< seconds to wait before the next send
+    QString error;      ///< the send failed as a whole: the records wait (message naming their invoices)
     QStringList avisos; ///< one message per record rejected or accepted with errors, naming its invoice
 };
 

@@ -538,10 +538,11 @@ int subsanaRegistro(Database &db, int idRegistro, const QString &cif, const QStr
 
 Destinatario destinatarioDeRegistro(Database &db, int idRegistro)
 {
-    const Fila v = leeFila(db,
-                           QStringLiteral("SELECT V.CIF, COALESCE(NULLIF(TRIM(V.NOMBREFISCAL), ''), V.NOMBRE) AS "
-                                          "NOMBRE FROM REGISTROS R JOIN VENTAS V ON V.ID = R.VENTA WHERE R.ID = ?"),
-                           {idRegistro});
+    const Fila v =
+        leeFila(db,
+                QStringLiteral("SELECT V.CIF, COALESCE(NULLIF(TRIM(V.NOMBREFISCAL), ''), V.NOMBRE) AS "
+                               "NOMBRE FROM REGISTROS R JOIN VENTAS V ON V.ID = R.VENTA WHERE R.ID = ?"),
+                {idRegistro});
     return {v.texto("CIF"), v.texto("NOMBRE")};
 }
 

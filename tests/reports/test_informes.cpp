@@ -245,10 +245,10 @@ void TstInformes::codigoQrCodificado()
 {
     Clinica c;
     // The database encodes a value byte for byte as the program's own address builder does.
-    for (const QString &v : {QStringLiteral("A/7 & 8"), QStringLiteral("F+1 ñ€~._-x"), QStringLiteral("100.00"),
-                             QStringLiteral("a?b=c#d%e"), QString()}) {
-        const QString sql = dbText(
-            c.datos.db().scalar(QStringLiteral("SELECT URL_CODIFICA(?) FROM RDB$DATABASE"), {v}));
+    for (const QString &v : {QStringLiteral("A/7 & 8"), QStringLiteral("F+1 ñ€~._-x"),
+                             QStringLiteral("100.00"), QStringLiteral("a?b=c#d%e"), QString()}) {
+        const QString sql =
+            dbText(c.datos.db().scalar(QStringLiteral("SELECT URL_CODIFICA(?) FROM RDB$DATABASE"), {v}));
         QCOMPARE(sql, QString::fromLatin1(QUrl::toPercentEncoding(v)));
     }
 
@@ -265,7 +265,9 @@ void TstInformes::codigoQrCodificado()
     const QString numero = QStringLiteral("A/7 & 8+Ñ");
     c.datos.db().exec(QStringLiteral("UPDATE REGISTROS SET NUMSERIE = ? WHERE VENTA = ?"), {numero, id});
     const double total =
-        c.datos.db().scalar(QStringLiteral("SELECT IMPORTE_TOTAL FROM REGISTROS WHERE VENTA = ?"), {id}).toDouble();
+        c.datos.db()
+            .scalar(QStringLiteral("SELECT IMPORTE_TOTAL FROM REGISTROS WHERE VENTA = ?"), {id})
+            .toDouble();
     QVERIFY(total > 0);
 
     const int doc = c.informes->generaPDF(id, QStringLiteral("FV"));
@@ -274,21 +276,24 @@ void TstInformes::codigoQrCodificado()
                             QString::number(QDate::currentDate().year()) + QLatin1Char('/') +
                             QString::number(doc) + QStringLiteral(".PDF");
     QProcess ppm;
-    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
-                                           archivo, c.pdf(QStringLiteral("qr"))});
+    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                           QStringLiteral("150"), archivo, c.pdf(QStringLiteral("qr"))});
     QVERIFY(ppm.waitForFinished(30000));
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), c.pdf(QStringLiteral("qr-1.png"))});
     QVERIFY(zbar.waitForFinished(30000));
     const QString qr = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-    const QString url = QStringLiteral("https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR?nif=B12345674&"
-                                       "numserie=A%2F7%20%26%208%2B%C3%91&fecha=") +
-                        QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral("&importe=") +
-                        importeRegistro(total);
+    const QString url =
+        QStringLiteral("https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR?nif=B12345674&"
+                       "numserie=A%2F7%20%26%208%2B%C3%91&fecha=") +
+        QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral("&importe=") +
+        importeRegistro(total);
     QCOMPARE(qr, QStringLiteral("QR-Code:") + url);
-    QCOMPARE(qr, QStringLiteral("QR-Code:") + urlCotejo(QStringLiteral("B12345674"), numero, QDate::currentDate(), total));
+    QCOMPARE(qr, QStringLiteral("QR-Code:") +
+                     urlCotejo(QStringLiteral("B12345674"), numero, QDate::currentDate(), total));
     // The address reads back to the number as stored.
-    QCOMPARE(QUrlQuery(QUrl(qr.mid(8))).queryItemValue(QStringLiteral("numserie"), QUrl::FullyDecoded), numero);
+    QCOMPARE(QUrlQuery(QUrl(qr.mid(8))).queryItemValue(QStringLiteral("numserie"), QUrl::FullyDecoded),
+             numero);
 }
 
 void TstInformes::gruposPaginasYAjuste()

@@ -207,7 +207,8 @@ private slots:
         // Not the agency's reply: the records wait.
         modo("basura");
         r = enviaPendientes(db, a);
-        QVERIFY2(r.error.contains(buscaTraduccion(7360).section(QLatin1Char('%'), 0, 0)), qPrintable(r.error));
+        QVERIFY2(r.error.contains(buscaTraduccion(7360).section(QLatin1Char('%'), 0, 0)),
+                 qPrintable(r.error));
         QCOMPARE(peticiones(), 1);
         QCOMPARE(registrosPendientes(db), 3);
 
@@ -257,14 +258,30 @@ private slots:
         QTest::addColumn<QString>("respuesta");
         QTest::addColumn<int>("texto");
         QTest::addColumn<int>("peticiones");
-        QTest::newRow("no certificate set") << "" << "s3cr3t" << "acepta" << 7355 << 0;
-        QTest::newRow("certificate not readable") << "no-existe.p12" << "s3cr3t" << "acepta" << 7356 << 0;
-        QTest::newRow("wrong password") << "cliente.p12" << "otra" << "acepta" << 7357 << 0;
-        QTest::newRow("not a PKCS#12 file") << "ca.pem" << "s3cr3t" << "acepta" << 7357 << 0;
-        QTest::newRow("reply not XML") << "cliente.p12" << "s3cr3t" << "basura" << 7360 << 1;
-        QTest::newRow("SOAP fault") << "cliente.p12" << "s3cr3t" << "falta" << 7361 << 1;
-        QTest::newRow("XML not the agency's") << "cliente.p12" << "s3cr3t" << "ajena" << 7362 << 1;
-        QTest::newRow("a record rejected") << "cliente.p12" << "s3cr3t" << "rechazo" << 7365 << 1;
+        QTest::newRow("no certificate set") << ""
+                                            << "s3cr3t"
+                                            << "acepta" << 7355 << 0;
+        QTest::newRow("certificate not readable") << "no-existe.p12"
+                                                  << "s3cr3t"
+                                                  << "acepta" << 7356 << 0;
+        QTest::newRow("wrong password") << "cliente.p12"
+                                        << "otra"
+                                        << "acepta" << 7357 << 0;
+        QTest::newRow("not a PKCS#12 file") << "ca.pem"
+                                            << "s3cr3t"
+                                            << "acepta" << 7357 << 0;
+        QTest::newRow("reply not XML") << "cliente.p12"
+                                       << "s3cr3t"
+                                       << "basura" << 7360 << 1;
+        QTest::newRow("SOAP fault") << "cliente.p12"
+                                    << "s3cr3t"
+                                    << "falta" << 7361 << 1;
+        QTest::newRow("XML not the agency's") << "cliente.p12"
+                                              << "s3cr3t"
+                                              << "ajena" << 7362 << 1;
+        QTest::newRow("a record rejected") << "cliente.p12"
+                                           << "s3cr3t"
+                                           << "rechazo" << 7365 << 1;
     }
     void failuresNameTheInvoices()
     {
@@ -284,8 +301,9 @@ private slots:
         for (int n = 1; n <= 2; ++n)
             db.transaction([&] {
                 const int id = db.newId(QStringLiteral("VENTAS"));
-                db.exec(QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, TOTAL, BASED4, "
-                                       "IVA4) VALUES (?, 'FV', 'A', ?, ?, CURRENT_DATE, 10, 10, 0)"),
+                db.exec(QStringLiteral(
+                            "INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, TOTAL, BASED4, "
+                            "IVA4) VALUES (?, 'FV', 'A', ?, ?, CURRENT_DATE, 10, 10, 0)"),
                         {id, n, QStringLiteral("A-%1").arg(n, 5, 10, QLatin1Char('0'))});
                 registraEmision(db, id);
             });
@@ -303,20 +321,22 @@ private slots:
         const QString motivo = buscaTraduccion(texto).section(QLatin1Char('%'), 0, 0);
         QVERIFY(!motivo.isEmpty() && motivo != QString::number(texto));
         const auto filas =
-            db.exec(QStringLiteral("SELECT ESTADO, DESCRIPCION_ERROR, INTENTOS FROM REGISTROS ORDER BY ID")).rows;
+            db.exec(QStringLiteral("SELECT ESTADO, DESCRIPCION_ERROR, INTENTOS FROM REGISTROS ORDER BY ID"))
+                .rows;
         QCOMPARE(filas.size(), 2);
         if (texto == 7365) {
             // Sent: one rejected, named with the agency's code and message; the other accepted.
             QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
-            QCOMPARE(r.avisos, QStringList{buscaTraduccion(7365).arg(QStringLiteral("A-00001"),
-                                                                      QStringLiteral("1100"),
-                                                                      QStringLiteral("Valor o tipo incorrecto"))});
+            QCOMPARE(r.avisos,
+                     QStringList{buscaTraduccion(7365).arg(QStringLiteral("A-00001"), QStringLiteral("1100"),
+                                                           QStringLiteral("Valor o tipo incorrecto"))});
             QCOMPARE(dbText(filas[0].value(0)), QStringLiteral("Incorrecto"));
             QCOMPARE(dbText(filas[1].value(0)), QStringLiteral("Correcto"));
             return;
         }
         // Not sent: the message names both invoices and says why; both records wait with the reason.
-        QVERIFY2(r.error.startsWith(buscaTraduccion(7364).section(QLatin1Char('%'), 0, 0)), qPrintable(r.error));
+        QVERIFY2(r.error.startsWith(buscaTraduccion(7364).section(QLatin1Char('%'), 0, 0)),
+                 qPrintable(r.error));
         QVERIFY2(r.error.contains(QStringLiteral("A-00001, A-00002")) && r.error.contains(motivo),
                  qPrintable(r.error));
         QVERIFY(r.avisos.isEmpty());

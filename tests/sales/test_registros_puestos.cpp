@@ -100,16 +100,19 @@ private slots:
         {
             Database db(QStringLiteral("prep"));
             db.open(m_loc);
-            db.exec(QStringLiteral("INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, TOTAL, BASE4, "
-                                   "BASED4, IVA4) VALUES (?, 'PV', 'P', 100, 'P-100', CURRENT_DATE, 10, 10, 10, 0)"),
+            db.exec(QStringLiteral(
+                        "INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, TOTAL, BASE4, "
+                        "BASED4, IVA4) VALUES (?, 'PV', 'P', 100, 'P-100', CURRENT_DATE, 10, 10, 10, 0)"),
                     {kBase + 100});
-            db.exec(QStringLiteral("INSERT INTO LIN_VEN (ID, ORIGEN, ORDEN, DESCRIPCION, UNIDADES, PVP, TOTAL) "
-                                   "VALUES (?, ?, 1, 'Consulta', 1, 10, 10)"),
-                    {kBase + 100, kBase + 100});
+            db.exec(
+                QStringLiteral("INSERT INTO LIN_VEN (ID, ORIGEN, ORDEN, DESCRIPCION, UNIDADES, PVP, TOTAL) "
+                               "VALUES (?, ?, 1, 'Consulta', 1, 10, 10)"),
+                {kBase + 100, kBase + 100});
             const int factura = convierteFactura(db, kBase + 100, QStringLiteral("A"), QDate::currentDate());
             rechazado = registroDeFactura(db, factura);
             QVERIFY(rechazado > 0);
-            numSerie = dbText(db.scalar(QStringLiteral("SELECT NUMSERIE FROM REGISTROS WHERE ID = ?"), {rechazado}));
+            numSerie =
+                dbText(db.scalar(QStringLiteral("SELECT NUMSERIE FROM REGISTROS WHERE ID = ?"), {rechazado}));
             db.exec(QStringLiteral("UPDATE REGISTROS SET ESTADO = 'Incorrecto' WHERE ID = ?"), {rechazado});
         }
         const int antes = [&] {
@@ -145,12 +148,15 @@ private slots:
         Database check(QStringLiteral("check2"));
         check.open(m_loc);
         QCOMPARE(check.scalar(QStringLiteral("SELECT COUNT(*) FROM REGISTROS")).toInt(), antes + 1);
-        QCOMPARE(dbText(check.scalar(QStringLiteral("SELECT ESTADO FROM REGISTROS WHERE ID = ?"), {rechazado})),
-                 QStringLiteral("Corregido"));
-        const RegistroFactura nuevo = leeRegistros(check, QStringLiteral("ID = ?"), {hecho[0] + hecho[1]}).first();
+        QCOMPARE(
+            dbText(check.scalar(QStringLiteral("SELECT ESTADO FROM REGISTROS WHERE ID = ?"), {rechazado})),
+            QStringLiteral("Corregido"));
+        const RegistroFactura nuevo =
+            leeRegistros(check, QStringLiteral("ID = ?"), {hecho[0] + hecho[1]}).first();
         QVERIFY(nuevo.subsanacion);
         // The correction carries the customer as the winner left the invoice.
-        const QString cif = dbText(check.scalar(QStringLiteral("SELECT CIF FROM VENTAS WHERE ID = ?"), {nuevo.venta}));
+        const QString cif =
+            dbText(check.scalar(QStringLiteral("SELECT CIF FROM VENTAS WHERE ID = ?"), {nuevo.venta}));
         QCOMPARE(nuevo.destinatarioNif, hecho[0] > 0 ? QStringLiteral("A58818501") : QString());
         QCOMPARE(cif.trimmed(), hecho[0] > 0 ? QStringLiteral("A58818501") : QString());
         const Verificacion v = verificaCadena(check);

@@ -366,13 +366,15 @@ private slots:
         QVERIFY(base > 0);
         const QStringList estados = estadosRegistro();
         for (int i = 1; i < estados.size(); ++i)
-            sql(QStringLiteral("INSERT INTO REGISTROS (ID, CLASE, VENTA, EMISOR, NUMSERIE, FECHA_EXPEDICION, "
-                               "TIPO_FACTURA, IMPORTE_TOTAL, FECHA_HORA_HUSO, HUELLA, ESTADO, CODIGO_ERROR, "
-                               "DESCRIPCION_ERROR) SELECT ID + ?, CLASE, VENTA, EMISOR, NUMSERIE, "
-                               "FECHA_EXPEDICION, TIPO_FACTURA, IMPORTE_TOTAL, FECHA_HORA_HUSO, HUELLA, ?, ?, ? "
-                               "FROM REGISTROS WHERE ID = ?"),
+            sql(QStringLiteral(
+                    "INSERT INTO REGISTROS (ID, CLASE, VENTA, EMISOR, NUMSERIE, FECHA_EXPEDICION, "
+                    "TIPO_FACTURA, IMPORTE_TOTAL, FECHA_HORA_HUSO, HUELLA, ESTADO, CODIGO_ERROR, "
+                    "DESCRIPCION_ERROR) SELECT ID + ?, CLASE, VENTA, EMISOR, NUMSERIE, "
+                    "FECHA_EXPEDICION, TIPO_FACTURA, IMPORTE_TOTAL, FECHA_HORA_HUSO, HUELLA, ?, ?, ? "
+                    "FROM REGISTROS WHERE ID = ?"),
                 {i, estados[i], i == 3 ? QVariant(1100) : QVariant(QMetaType(QMetaType::Int)),
-                 i == 3 ? QVariant(QStringLiteral("Valor o tipo incorrecto")) : QVariant(QMetaType(QMetaType::QString)),
+                 i == 3 ? QVariant(QStringLiteral("Valor o tipo incorrecto"))
+                        : QVariant(QMetaType(QMetaType::QString)),
                  base});
         for (const char *idioma : {"es", "en"}) {
             QVERIFY(TextTable::instance().load(
@@ -404,14 +406,17 @@ private slots:
                 const QString titulo = r.tabla->horizontalHeaderItem(c)->text();
                 QVERIFY2(h->sectionSize(c) >= h->fontMetrics().horizontalAdvance(titulo), qPrintable(titulo));
                 for (int f = 0; f < r.tabla->rowCount(); ++f)
-                    QVERIFY2(h->sectionSize(c) >= r.tabla->fontMetrics().horizontalAdvance(r.tabla->item(f, c)->text()),
+                    QVERIFY2(h->sectionSize(c) >=
+                                 r.tabla->fontMetrics().horizontalAdvance(r.tabla->item(f, c)->text()),
                              qPrintable(r.tabla->item(f, c)->text()));
             }
             QVERIFY(r.cbEstado->width() >= r.cbEstado->fontMetrics().horizontalAdvance(esperados.last()));
             for (QPushButton *b : {r.btEnviar, r.btCorregir, r.btAjustes, r.btCerrar})
                 QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
-            QVERIFY(r.lbPendientes->width() >= r.lbPendientes->fontMetrics().horizontalAdvance(r.lbPendientes->text()));
-            r.grab().save(QDir::current().filePath(QStringLiteral("registros_%1.png").arg(QLatin1String(idioma))));
+            QVERIFY(r.lbPendientes->width() >=
+                    r.lbPendientes->fontMetrics().horizontalAdvance(r.lbPendientes->text()));
+            r.grab().save(
+                QDir::current().filePath(QStringLiteral("registros_%1.png").arg(QLatin1String(idioma))));
         }
         TextTable::instance().clear();
     }
@@ -439,7 +444,8 @@ private slots:
         QString nif = QStringLiteral("B8765432X");
         r.preguntaCorreccion = [&](QDialog &d) {
             d.findChild<QLineEdit *>(QStringLiteral("edCif"))->setText(nif);
-            d.findChild<QLineEdit *>(QStringLiteral("edNombreFiscal"))->setText(QStringLiteral("Ortopedia, S.L."));
+            d.findChild<QLineEdit *>(QStringLiteral("edNombreFiscal"))
+                ->setText(QStringLiteral("Ortopedia, S.L."));
             d.show();
             d.grab().save(QDir::current().filePath(QStringLiteral("correccion_en.png")));
             return true;
@@ -453,7 +459,8 @@ private slots:
         r.tabla->setCurrentCell(0, 0);
         r.btCorregirClick();
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM REGISTROS")).toInt(), 2);
-        QCOMPARE(valor(QStringLiteral("SELECT DESTINATARIO_NIF FROM REGISTROS WHERE ID > ?"), {rechazado}).toString(),
+        QCOMPARE(valor(QStringLiteral("SELECT DESTINATARIO_NIF FROM REGISTROS WHERE ID > ?"), {rechazado})
+                     .toString(),
                  nif);
         QCOMPARE(r.tabla->rowCount(), 2); // read again: the corrected one and its correction
         TextTable::instance().clear();
