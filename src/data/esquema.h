@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 /// The schema version this program works on: the number of the newest upgrade step.
-inline constexpr int kVersionEsquema = 6;
+inline constexpr int kVersionEsquema = 10;
 
 /// One upgrade step: the file brings a database to version `version`.
 struct PasoEsquema

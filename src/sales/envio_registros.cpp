@@ -1,6 +1,7 @@
 #include "sales/envio_registros.h"
 
 #include "data/database.h"
+#include "data/traduccion.h"
 #include "sales/registros.h"
 #include "sales/registros_xml.h"
 
@@ -16,6 +17,24 @@ size_t alCuerpo(char *p, size_t tam, size_t n, void *destino)
 {
     static_cast<QByteArray *>(destino)->append(p, qsizetype(tam * n));
     return tam * n;
+}
+
+QString texto(int id)
+{
+    return buscaTraduccion(id);
+}
+
+/// The invoices of some records for a message: the first ten numbers, and how many more.
+QString facturasDe(const QVector<RegistroFactura> &rs)
+{
+    QStringList n;
+    for (const RegistroFactura &r : rs) {
+        if (n.size() == 10) break;
+        n << r.numSerie;
+    }
+    QString s = n.join(QStringLiteral(", "));
+    if (rs.size() > n.size()) s += texto(7366).arg(rs.size() - n.size());
+    return s;
 }
 
 } // namespace
@@ -78,15 +97,15 @@ RespuestaAgencia interpretaRespuesta(const QByteArray &xml)
         }
     }
     if (x.hasError()) {
-        r.error = QStringLiteral("the agency's reply is not XML (%1)").arg(x.errorString());
+        r.error = texto(7360).arg(x.errorString());
         return r;
     }
     if (enFalta) {
-        r.error = QStringLiteral("the agency refused the envelope: %1").arg(falta);
+        r.error = texto(7361).arg(falta);
         return r;
     }
     if (!hayRespuesta || r.estadoEnvio.isEmpty()) {
-        r.error = QStringLiteral("the reply is not an answer of the agency's service");
+        r.error = texto(7362);
         return r;
     }
     r.valida = true;
@@ -95,22 +114,18 @@ RespuestaAgencia interpretaRespuesta(const QByteArray &xml)
 
 QString compruebaCertificado(const AjustesEnvio &a, const QDateTime &ahora)
 {
-    if (a.certificado.isEmpty()) return QStringLiteral("no client certificate is set in the settings");
+    if (a.certificado.isEmpty()) return texto(7355);
     QFile f(a.certificado);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("the client certificate %1 cannot be read").arg(a.certificado);
+    if (!f.open(QIODevice::ReadOnly)) return texto(7356).arg(a.certificado);
     QSslKey clave;
     QSslCertificate cert;
     QList<QSslCertificate> cadena;
     if (!QSslCertificate::importPkcs12(&f, &clave, &cert, &cadena, a.clave.toUtf8()))
-        return QStringLiteral("the client certificate %1 does not load: wrong password or not a PKCS#12 file")
-            .arg(a.certificado);
+        return texto(7357).arg(a.certificado);
     if (cert.expiryDate() < ahora)
-        return QStringLiteral("the client certificate %1 expired on %2")
-            .arg(a.certificado, cert.expiryDate().toString(QStringLiteral("dd/MM/yyyy")));
+        return texto(7358).arg(a.certificado, cert.expiryDate().toString(QStringLiteral("dd/MM/yyyy")));
     if (cert.effectiveDate() > ahora)
-        return QStringLiteral("the client certificate %1 is not valid before %2")
-            .arg(a.certificado, cert.effectiveDate().toString(QStringLiteral("dd/MM/yyyy")));
+        return texto(7359).arg(a.certificado, cert.effectiveDate().toString(QStringLiteral("dd/MM/yyyy")));
     return QString();
 }
 
@@ -208,7 +223,7 @@ ResultadoEnvio enviaPendientes(Database &db, const AjustesEnvio &a, const Poster
                             "+ 1, F_ENVIO = CURRENT_TIMESTAMP WHERE ID = ?"),
                         {motivo.left(500), r.id});
         });
-        res.error = motivo;
+        res.error = texto(7364).arg(facturasDe(rs), motivo);
         return res;
     };
     const QString cert = compruebaCertificado(a);
@@ -239,15 +254,20 @@ ResultadoEnvio enviaPendientes(Database &db, const AjustesEnvio &a, const Poster
                 db.exec(QStringLiteral(
                             "UPDATE REGISTROS SET DESCRIPCION_ERROR = ?, INTENTOS = COALESCE(INTENTOS, 0) "
                             "+ 1, F_ENVIO = CURRENT_TIMESTAMP WHERE ID = ?"),
-                        {QStringLiteral("the agency's reply did not name this record"), reg.id});
+                        {texto(7363), reg.id});
                 continue;
             }
-            if (estado == QLatin1String("Correcto"))
+            if (estado == QLatin1String("Correcto")) {
                 ++res.aceptados;
-            else if (estado == QLatin1String("AceptadoConErrores"))
-                ++res.conErrores;
-            else
-                ++res.rechazados;
+            } else {
+                // Named with the agency's code and message, so the user knows which invoice to look at.
+                const bool rechazado = estado == QLatin1String("Incorrecto");
+                ++(rechazado ? res.rechazados : res.conErrores);
+                const QString codigo = l && l->codigo ? QString::number(l->codigo) : QStringLiteral("-");
+                const QString motivo = l ? l->descripcion : QString();
+                res.avisos << texto(rechazado ? (anulacion ? 7368 : 7365) : (anulacion ? 7369 : 7367))
+                                  .arg(reg.numSerie, codigo, motivo);
+            }
             db.exec(QStringLiteral(
                         "UPDATE REGISTROS SET ESTADO = ?, CODIGO_ERROR = ?, DESCRIPCION_ERROR = ?, CSV = ?, "
                         "F_ENVIO = CURRENT_TIMESTAMP, INTENTOS = COALESCE(INTENTOS, 0) + 1 WHERE ID = ?"),

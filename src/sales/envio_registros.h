@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -66,8 +67,9 @@ struct ResultadoEnvio
     int aceptados = 0;
     int conErrores = 0;
     int rechazados = 0;
-    int espera = 0; ///< seconds to wait before the next send
-    QString error;  ///< the send failed as a whole: the records wait
+    int espera = 0;     ///< seconds to wait before the next send
+    QString error;      ///< the send failed as a whole: the records wait (message naming their invoices)
+    QStringList avisos; ///< one message per record rejected or accepted with errors, naming its invoice
 };
 
 /// POSTs a SOAP message with the client certificate; the HTTP body or an error (curl's text).

@@ -485,19 +485,77 @@ int rectificaFactura(Database &db, int idVenta, const QString &motivo, const QDa
     return nuevo;
 }
 
-int subsanaRegistro(Database &db, int idRegistro)
+namespace {
+
+/// The correction of a rejected registration record, with the customer's tax id and tax name
+/// changed first when cif is given. The rejected record is taken first (its row locked), so a
+/// second workstation correcting it at the same moment finds it corrected and writes nothing.
+int subsana(Database &db, int idRegistro, const QString *cif, const QString *nombreFiscal)
 {
     Transaccion t(db);
     const Fila r =
         leeFila(db, QStringLiteral("SELECT CLASE, ESTADO, VENTA, NUMSERIE FROM REGISTROS WHERE ID = ?"),
                 {idRegistro});
+    const QString noSe = texto("6735").arg(r.texto("NUMSERIE"));
     if (r.vacia() || r.texto("CLASE") != QLatin1String("A") ||
         r.texto("ESTADO") != QLatin1String("Incorrecto"))
-        throw DbError(0, texto("6735").arg(r.texto("NUMSERIE")));
+        throw DbError(0, noSe);
+    QString nif;
+    if (cif) {
+        nif = nifRegistro(*cif);
+        if (nif.isEmpty()) throw DbError(0, buscaTraduccion(7372).arg(r.texto("NUMSERIE"), cif->trimmed()));
+    }
+    try {
+        const Database::Result u = db.exec(
+            QStringLiteral("UPDATE REGISTROS SET ESTADO = 'Corregido' WHERE ID = ? AND ESTADO = 'Incorrecto' "
+                           "RETURNING ID"),
+            {idRegistro});
+        if (u.rows.isEmpty() || u.rows.first().value(0).isNull()) throw DbError(0, noSe);
+    } catch (const DbError &e) {
+        // Corrected meanwhile on another workstation.
+        if (e.kind() == DbErrorKind::Changed || e.kind() == DbErrorKind::InUse) throw DbError(0, noSe);
+        throw;
+    }
+    if (cif)
+        db.exec(QStringLiteral("UPDATE VENTAS SET CIF = ?, NOMBREFISCAL = ? WHERE ID = ?"),
+                {nif, nombreFiscal->trimmed().left(120), r["VENTA"].toInt()});
     const int nuevo = registraEmision(db, r["VENTA"].toInt(), true);
-    db.exec(QStringLiteral("UPDATE REGISTROS SET ESTADO = 'Corregido' WHERE ID = ?"), {idRegistro});
     t.commit();
     return nuevo;
+}
+
+} // namespace
+
+int subsanaRegistro(Database &db, int idRegistro)
+{
+    return subsana(db, idRegistro, nullptr, nullptr);
+}
+
+int subsanaRegistro(Database &db, int idRegistro, const QString &cif, const QString &nombreFiscal)
+{
+    return subsana(db, idRegistro, &cif, &nombreFiscal);
+}
+
+Destinatario destinatarioDeRegistro(Database &db, int idRegistro)
+{
+    const Fila v =
+        leeFila(db,
+                QStringLiteral("SELECT V.CIF, COALESCE(NULLIF(TRIM(V.NOMBREFISCAL), ''), V.NOMBRE) AS "
+                               "NOMBRE FROM REGISTROS R JOIN VENTAS V ON V.ID = R.VENTA WHERE R.ID = ?"),
+                {idRegistro});
+    return {v.texto("CIF"), v.texto("NOMBRE")};
+}
+
+QStringList estadosRegistro()
+{
+    return {QStringLiteral("Pendiente"), QStringLiteral("Correcto"), QStringLiteral("AceptadoConErrores"),
+            QStringLiteral("Incorrecto"), QStringLiteral("Corregido")};
+}
+
+QString textoEstadoRegistro(const QString &estado)
+{
+    const int i = int(estadosRegistro().indexOf(estado));
+    return i < 0 ? estado : buscaTraduccion(7350 + i);
 }
 
 QString avisoBorrarFactura(Database &db, int idVenta)

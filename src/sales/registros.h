@@ -105,6 +105,18 @@ int registraEmision(Database &db, int idVenta, bool subsanacion = false);
 /// like any other and marked as a correction of a rejected record; the rejected one is kept as
 /// "Corregido". Returns the new record's ID. Throws DbError (not a rejected registration).
 int subsanaRegistro(Database &db, int idRegistro);
+/// The same, when the agency refused the customer's identification: the invoice takes the customer
+/// tax id cif (a valid Spanish one) and tax name given, and the correction record carries them, all in
+/// one transaction. Allowed only while every registration record of the invoice was rejected: number,
+/// date, lines and totals never change. Throws DbError with the message for the user naming the invoice.
+int subsanaRegistro(Database &db, int idRegistro, const QString &cif, const QString &nombreFiscal);
+/// The customer of the invoice of a record as the invoice holds it now (for the correction).
+struct Destinatario
+{
+    QString cif;
+    QString nombre;
+};
+Destinatario destinatarioDeRegistro(Database &db, int idRegistro);
 
 /// The record of an issued invoice (0 when it has none).
 int registroDeFactura(Database &db, int idVenta);
@@ -119,6 +131,12 @@ int rectificaFactura(Database &db, int idVenta, const QString &motivo,
                      const QDate &fecha = QDate::currentDate());
 /// The message that refuses to delete an issued invoice (empty when it may be deleted).
 QString avisoBorrarFactura(Database &db, int idVenta);
+
+/// The states a record goes through, as REGISTROS.ESTADO stores them: waiting to be sent, accepted,
+/// accepted with errors, rejected, and rejected then corrected by a new record.
+QStringList estadosRegistro();
+/// A state as the user reads it, in the user's language (an unknown state as it is stored).
+QString textoEstadoRegistro(const QString &estado);
 
 /// Reads records in chain order (ID order), from ID desde on, at most limite (0: all).
 QVector<RegistroFactura> leeRegistros(Database &db, const QString &donde = QString(),

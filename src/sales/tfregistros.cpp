@@ -46,8 +46,6 @@ bool postEnHilo(const AjustesEnvio &a, const QByteArray &cuerpo, QByteArray *res
     return ok;
 }
 
-const char *const kEstados[] = {"", "Pendiente", "Correcto", "AceptadoConErrores", "Incorrecto"};
-
 } // namespace
 
 QString textoRegistrosPendientes()
@@ -99,8 +97,8 @@ TFRegistros::TFRegistros(QWidget *parent) : QDialog(parent)
     cbEstado = new QComboBox(this);
     cbEstado->setObjectName(QStringLiteral("cbEstado"));
     cbEstado->addItem(t(6720));
-    for (int i = 1; i < 5; ++i)
-        cbEstado->addItem(QString::fromLatin1(kEstados[i]));
+    for (const QString &e : estadosRegistro())
+        cbEstado->addItem(textoEstadoRegistro(e), e);
     lbPendientes = new QLabel(this);
     arriba->addWidget(cbEstado);
     arriba->addWidget(lbPendientes, 1);
@@ -144,9 +142,8 @@ void TFRegistros::recarga()
     QVector<RegistroFactura> rs;
     Database &db = Datos()->db();
     try {
-        const int i = cbEstado->currentIndex();
-        rs = i <= 0 ? leeRegistros(db)
-                    : leeRegistros(db, QStringLiteral("ESTADO = ?"), {QString::fromLatin1(kEstados[i])});
+        const QString estado = cbEstado->currentData().toString();
+        rs = estado.isEmpty() ? leeRegistros(db) : leeRegistros(db, QStringLiteral("ESTADO = ?"), {estado});
         lbPendientes->setText(t(6721).arg(registrosPendientes(db)));
     } catch (const DbError &e) {
         muestraErrorDb(e);
@@ -160,7 +157,7 @@ void TFRegistros::recarga()
                                  r.fecha.toString(QStringLiteral("dd/MM/yyyy")),
                                  r.tipoFactura,
                                  r.clase == QLatin1Char('N') ? QString() : importeRegistro(r.importeTotal),
-                                 r.estado,
+                                 textoEstadoRegistro(r.estado),
                                  r.codigoError ? QString::number(r.codigoError) : QString(),
                                  r.descripcionError};
         for (int c = 0; c < celdas.size(); ++c)
@@ -187,9 +184,12 @@ void TFRegistros::btEnviarClick()
         return;
     }
     btEnviar->setEnabled(true);
-    lbResultado->setText(r.error.isEmpty()
-                             ? t(6726).arg(r.enviados).arg(r.aceptados).arg(r.conErrores).arg(r.rechazados)
-                             : t(6727).arg(r.error));
+    // The sum of the send, or why nothing went; then each invoice the agency found fault with.
+    QStringList lineas{r.error.isEmpty()
+                           ? t(6726).arg(r.enviados).arg(r.aceptados).arg(r.conErrores).arg(r.rechazados)
+                           : r.error};
+    lineas << r.avisos;
+    lbResultado->setText(lineas.join(QLatin1Char('\n')));
     recarga();
 }
 
@@ -197,8 +197,40 @@ void TFRegistros::btCorregirClick()
 {
     const int fila = tabla->currentRow();
     if (fila < 0 || !tabla->item(fila, 0)) return;
+    const int id = tabla->item(fila, 0)->text().toInt();
+    Database &db = Datos()->db();
+    // The correction carries the customer as the invoice holds it, or as corrected here when the
+    // agency refused the customer's identification.
+    Destinatario d;
     try {
-        subsanaRegistro(Datos()->db(), tabla->item(fila, 0)->text().toInt());
+        d = destinatarioDeRegistro(db, id);
+    } catch (const DbError &e) {
+        muestraErrorDb(e);
+        return;
+    }
+    QDialog dlg(this);
+    dlg.setWindowTitle(t(6736));
+    auto *form = new QFormLayout(&dlg);
+    auto *cif = new QLineEdit(d.cif, &dlg);
+    cif->setObjectName(QStringLiteral("edCif"));
+    auto *nombre = new QLineEdit(d.nombre, &dlg);
+    nombre->setObjectName(QStringLiteral("edNombreFiscal"));
+    nombre->setMaxLength(120);
+    form->addRow(t(7370), cif);
+    form->addRow(t(7371), nombre);
+    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(botones);
+    connect(botones, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(botones, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    dlg.resize(520, dlg.sizeHint().height());
+    if (preguntaCorreccion && !preguntaCorreccion(dlg)) return;
+    if (!preguntaCorreccion && dlg.exec() != QDialog::Accepted) return;
+    const bool cambia = cif->text().trimmed() != d.cif || nombre->text().trimmed() != d.nombre;
+    try {
+        if (cambia)
+            subsanaRegistro(db, id, cif->text(), nombre->text());
+        else
+            subsanaRegistro(db, id);
     } catch (const DbError &e) {
         mensaje(e.message());
         return;

@@ -2,6 +2,7 @@
 // The invoice records window: every record with its state and the agency's answer, filtered by
 // state, with "send now" and the sending settings.
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -20,6 +21,8 @@ public:
     void btAjustesClick();
     /// The selected rejected record corrected and queued again.
     void btCorregirClick();
+    /// Shows the correction dialog and says whether it was accepted (tests fill it instead).
+    std::function<bool(QDialog &)> preguntaCorreccion;
 
     QComboBox *cbEstado;
     QLabel *lbPendientes, *lbResultado;

@@ -71,6 +71,8 @@ QStringList esquemaDe(Database &db)
         "FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
         "SELECT 'procedimiento ' || TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE "
         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+        "SELECT 'funcion ' || TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) "
+        "= 0",
     };
     for (const char *c : consultas)
         for (const auto &r : db.exec(QString::fromLatin1(c)).rows)
@@ -232,6 +234,16 @@ private slots:
         QCOMPARE(esquemaDe(db), esquemaNuevo);
         for (const char *k : {"UQ_CLIENTES_HISTORIA", "UQ_GRIDS_FORMULARIO_GRID", "UQ_VENTAS_NUMERO"})
             QVERIFY2(hayIndice(db, k), k);
+        // The verification address of an invoice printed from the upgraded database is encoded.
+        db.exec(QStringLiteral(
+            "INSERT INTO REGISTROS (ID, CLASE, VENTA, EMISOR, NUMSERIE, FECHA_EXPEDICION, IMPORTE_TOTAL, "
+            "FECHA_HORA_HUSO, HUELLA) SELECT 1, 'A', ID, 'B12345674', 'A/1 & 2+ñ', DATE '2027-01-05', 12.5, "
+            "'2027-01-05T10:00:00+01:00', 'X' FROM VENTAS WHERE TIPO = 'FV' AND SERIE = 'A' AND NUMERO = 1"));
+        QCOMPARE(
+            dbText(db.scalar(
+                QStringLiteral("SELECT FIRST 1 VF_QR FROM VFACTURAS WHERE SERIE = 'A' AND NUMERO = 1"))),
+            QStringLiteral("https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR?nif=B12345674&"
+                           "numserie=A%2F1%20%26%202%2B%C3%B1&fecha=05-01-2027&importe=12.50"));
         // ... and they hold.
         try {
             documento(db, "FV", "A", 1);

@@ -9,6 +9,7 @@
 #include "reports/motor.h"
 #include "sales/calculo.h"
 #include "sales/lib01_ventas.h"
+#include "sales/registros.h"
 #include "sales/registros_xml.h"
 #include "testkit.h"
 
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrlQuery>
 #include <QtTest>
 
 using namespace informe;
@@ -140,6 +142,7 @@ class TstInformes : public QObject
     Q_OBJECT
 private slots:
     void facturaContraCalculo();
+    void codigoQrCodificado();
     void gruposPaginasYAjuste();
     void idaYVuelta();
     void entradasMalas();
@@ -236,6 +239,61 @@ void TstInformes::facturaContraCalculo()
     QVERIFY(c.mostrado->exportaPdf(c.pdf(QStringLiteral("impresa.pdf"))));
     QVERIFY(textoPdf(c.pdf(QStringLiteral("impresa.pdf")))
                 .contains(euros(r[1].toDouble()) + QStringLiteral(" €")));
+}
+
+void TstInformes::codigoQrCodificado()
+{
+    Clinica c;
+    // The database encodes a value byte for byte as the program's own address builder does.
+    for (const QString &v : {QStringLiteral("A/7 & 8"), QStringLiteral("F+1 ñ€~._-x"),
+                             QStringLiteral("100.00"), QStringLiteral("a?b=c#d%e"), QString()}) {
+        const QString sql =
+            dbText(c.datos.db().scalar(QStringLiteral("SELECT URL_CODIFICA(?) FROM RDB$DATABASE"), {v}));
+        QCOMPARE(sql, QString::fromLatin1(QUrl::toPercentEncoding(v)));
+    }
+
+    nuevaFac();
+    Dataset *cab = c.datos.ZCab;
+    cab->field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Ortopedia Lozano, S.L."));
+    cab->field(QStringLiteral("CIF")).setValue(QStringLiteral("B87654323"));
+    c.linea(QStringLiteral("Sesión de fisioterapia"), QStringLiteral("45"), QStringLiteral("21"),
+            QStringLiteral("1"));
+    calculo();
+    QVERIFY(grabaDatosCache({cab, c.datos.ZLin}));
+    const int id = cab->field(QStringLiteral("ID")).asInteger();
+    // A number holding characters that mean something in an address.
+    const QString numero = QStringLiteral("A/7 & 8+Ñ");
+    c.datos.db().exec(QStringLiteral("UPDATE REGISTROS SET NUMSERIE = ? WHERE VENTA = ?"), {numero, id});
+    const double total =
+        c.datos.db()
+            .scalar(QStringLiteral("SELECT IMPORTE_TOTAL FROM REGISTROS WHERE VENTA = ?"), {id})
+            .toDouble();
+    QVERIFY(total > 0);
+
+    const int doc = c.informes->generaPDF(id, QStringLiteral("FV"));
+    QVERIFY2(doc > 0, qPrintable(c.sink.texts().join(QLatin1Char('|'))));
+    const QString archivo = c.dir.path() + QStringLiteral("/Data/Doc/") +
+                            QString::number(QDate::currentDate().year()) + QLatin1Char('/') +
+                            QString::number(doc) + QStringLiteral(".PDF");
+    QProcess ppm;
+    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                           QStringLiteral("150"), archivo, c.pdf(QStringLiteral("qr"))});
+    QVERIFY(ppm.waitForFinished(30000));
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), c.pdf(QStringLiteral("qr-1.png"))});
+    QVERIFY(zbar.waitForFinished(30000));
+    const QString qr = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    const QString url =
+        QStringLiteral("https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR?nif=B12345674&"
+                       "numserie=A%2F7%20%26%208%2B%C3%91&fecha=") +
+        QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral("&importe=") +
+        importeRegistro(total);
+    QCOMPARE(qr, QStringLiteral("QR-Code:") + url);
+    QCOMPARE(qr, QStringLiteral("QR-Code:") +
+                     urlCotejo(QStringLiteral("B12345674"), numero, QDate::currentDate(), total));
+    // The address reads back to the number as stored.
+    QCOMPARE(QUrlQuery(QUrl(qr.mid(8))).queryItemValue(QStringLiteral("numserie"), QUrl::FullyDecoded),
+             numero);
 }
 
 void TstInformes::gruposPaginasYAjuste()

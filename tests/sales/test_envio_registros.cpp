@@ -3,7 +3,9 @@
 // the agency would: accepted, partly rejected, a longer wait, or something that is not its reply.
 // The queue's states are what is checked: nothing leaves it unless the peer answered for it.
 #include "core/subsistemas.h"
+#include "data/dbcreate.h"
 #include "data/tdatos.h"
+#include "data/traduccion.h"
 #include "sales/envio_registros.h"
 #include "sales/registros.h"
 #include "testkit.h"
@@ -29,6 +31,12 @@ class H(http.server.BaseHTTPRequestHandler):
         m = modo()
         if m == "basura":
             r, codigo = "<html>proxy error", 200
+        elif m == "ajena":
+            r, codigo = "<?xml version='1.0'?><estado>ok</estado>", 200
+        elif m == "falta":
+            r, codigo = ("<env:Envelope xmlns:env='http://schemas.xmlsoap.org/soap/envelope/'><env:Body><env:Fault>"
+                         "<faultcode>env:Client</faultcode><faultstring>Codigo[4102].XML no cumple el esquema</faultstring>"
+                         "</env:Fault></env:Body></env:Envelope>"), 500
         else:
             espera = "120" if m == "espera" else "60"
             lineas, estado = "", "Correcto"
@@ -143,6 +151,7 @@ private slots:
         TDatos datos(instalaReglasSubsistemas);
         ConexionConfig cfg;
         cfg.database = makeTestDatabase(dir);
+        cfg.textFolder = installDir() + QStringLiteral("/texts");
         datos.abrir(cfg);
         Database &db = datos.db();
         auto emite = [&db](int n) {
@@ -186,19 +195,20 @@ private slots:
         a.direccion = QStringLiteral("https://localhost:%1/").arg(m_puerto);
         a.clave = QStringLiteral("otra");
         r = enviaPendientes(db, a);
-        QVERIFY(r.error.contains(QStringLiteral("does not load")));
+        QVERIFY2(r.error.contains(buscaTraduccion(7357).arg(ruta("cliente.p12"))), qPrintable(r.error));
         QVERIFY(!r.error.contains(QStringLiteral("otra")));
         QCOMPARE(peticiones(), 0);
         a.clave = QStringLiteral("s3cr3t");
         // A certificate past its end date is refused the same way (this one is good for two days).
         QVERIFY(compruebaCertificado(a).isEmpty());
         QVERIFY(compruebaCertificado(a, QDateTime::currentDateTime().addDays(5))
-                    .contains(QStringLiteral("expired")));
+                    .startsWith(buscaTraduccion(7358).section(QLatin1Char('%'), 0, 0)));
 
         // Not the agency's reply: the records wait.
         modo("basura");
         r = enviaPendientes(db, a);
-        QVERIFY2(r.error.contains(QStringLiteral("not")), qPrintable(r.error));
+        QVERIFY2(r.error.contains(buscaTraduccion(7360).section(QLatin1Char('%'), 0, 0)),
+                 qPrintable(r.error));
         QCOMPARE(peticiones(), 1);
         QCOMPARE(registrosPendientes(db), 3);
 
@@ -237,6 +247,105 @@ private slots:
         QCOMPARE(estados(), QStringLiteral("Corregido,Correcto,Correcto,Correcto,Correcto"));
         QCOMPARE(registrosPendientes(db), 0);
         QCOMPARE(enviaPendientes(db, a).enviados, 0);
+    }
+    // Each way a send fails, or the agency finds fault with a record, gives a message naming the
+    // invoices; a failed send leaves every record waiting with the reason, a rejection only the
+    // rejected record marked.
+    void failuresNameTheInvoices_data()
+    {
+        QTest::addColumn<QString>("certificado");
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<QString>("respuesta");
+        QTest::addColumn<int>("texto");
+        QTest::addColumn<int>("peticiones");
+        QTest::newRow("no certificate set") << ""
+                                            << "s3cr3t"
+                                            << "acepta" << 7355 << 0;
+        QTest::newRow("certificate not readable") << "no-existe.p12"
+                                                  << "s3cr3t"
+                                                  << "acepta" << 7356 << 0;
+        QTest::newRow("wrong password") << "cliente.p12"
+                                        << "otra"
+                                        << "acepta" << 7357 << 0;
+        QTest::newRow("not a PKCS#12 file") << "ca.pem"
+                                            << "s3cr3t"
+                                            << "acepta" << 7357 << 0;
+        QTest::newRow("reply not XML") << "cliente.p12"
+                                       << "s3cr3t"
+                                       << "basura" << 7360 << 1;
+        QTest::newRow("SOAP fault") << "cliente.p12"
+                                    << "s3cr3t"
+                                    << "falta" << 7361 << 1;
+        QTest::newRow("XML not the agency's") << "cliente.p12"
+                                              << "s3cr3t"
+                                              << "ajena" << 7362 << 1;
+        QTest::newRow("a record rejected") << "cliente.p12"
+                                           << "s3cr3t"
+                                           << "rechazo" << 7365 << 1;
+    }
+    void failuresNameTheInvoices()
+    {
+        QFETCH(QString, certificado);
+        QFETCH(QString, clave);
+        QFETCH(QString, respuesta);
+        QFETCH(int, texto);
+        QFETCH(int, peticiones);
+        QTemporaryDir dir;
+        ScriptedSink sink;
+        TDatos datos(instalaReglasSubsistemas);
+        ConexionConfig cfg;
+        cfg.database = makeTestDatabase(dir);
+        cfg.textFolder = installDir() + QStringLiteral("/texts");
+        datos.abrir(cfg);
+        Database &db = datos.db();
+        for (int n = 1; n <= 2; ++n)
+            db.transaction([&] {
+                const int id = db.newId(QStringLiteral("VENTAS"));
+                db.exec(QStringLiteral(
+                            "INSERT INTO VENTAS (ID, TIPO, SERIE, NUMERO, NUMDOCU, FECHA, TOTAL, BASED4, "
+                            "IVA4) VALUES (?, 'FV', 'A', ?, ?, CURRENT_DATE, 10, 10, 0)"),
+                        {id, n, QStringLiteral("A-%1").arg(n, 5, 10, QLatin1Char('0'))});
+                registraEmision(db, id);
+            });
+        AjustesEnvio a;
+        a.direccion = QStringLiteral("https://localhost:%1/").arg(m_puerto);
+        a.certificado = certificado.isEmpty() ? QString() : m_dir.filePath(certificado);
+        a.clave = clave;
+        a.ca = ruta("ca.pem");
+        a.segundos = 20;
+        modo(respuesta.toLatin1().constData());
+        const int antes = this->peticiones();
+        const ResultadoEnvio r = enviaPendientes(db, a);
+        QCOMPARE(this->peticiones() - antes, peticiones);
+        QVERIFY(!r.error.contains(QStringLiteral("s3cr3t")) && !r.error.contains(QStringLiteral("otra")));
+        const QString motivo = buscaTraduccion(texto).section(QLatin1Char('%'), 0, 0);
+        QVERIFY(!motivo.isEmpty() && motivo != QString::number(texto));
+        const auto filas =
+            db.exec(QStringLiteral("SELECT ESTADO, DESCRIPCION_ERROR, INTENTOS FROM REGISTROS ORDER BY ID"))
+                .rows;
+        QCOMPARE(filas.size(), 2);
+        if (texto == 7365) {
+            // Sent: one rejected, named with the agency's code and message; the other accepted.
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QCOMPARE(r.avisos,
+                     QStringList{buscaTraduccion(7365).arg(QStringLiteral("A-00001"), QStringLiteral("1100"),
+                                                           QStringLiteral("Valor o tipo incorrecto"))});
+            QCOMPARE(dbText(filas[0].value(0)), QStringLiteral("Incorrecto"));
+            QCOMPARE(dbText(filas[1].value(0)), QStringLiteral("Correcto"));
+            return;
+        }
+        // Not sent: the message names both invoices and says why; both records wait with the reason.
+        QVERIFY2(r.error.startsWith(buscaTraduccion(7364).section(QLatin1Char('%'), 0, 0)),
+                 qPrintable(r.error));
+        QVERIFY2(r.error.contains(QStringLiteral("A-00001, A-00002")) && r.error.contains(motivo),
+                 qPrintable(r.error));
+        QVERIFY(r.avisos.isEmpty());
+        for (const auto &f : filas) {
+            QCOMPARE(dbText(f.value(0)), QStringLiteral("Pendiente"));
+            QVERIFY2(dbText(f.value(1)).startsWith(motivo), qPrintable(dbText(f.value(1))));
+            QCOMPARE(f.value(2).toInt(), 1);
+        }
+        QCOMPARE(registrosPendientes(db), 2);
     }
 };
 

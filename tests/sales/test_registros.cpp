@@ -299,6 +299,63 @@ private slots:
     }
 
     // A record changed by hand, or the last one removed, is found by the check of the chain.
+    // A record the agency rejected for its customer's identification is corrected with the customer
+    // tax id put right: the invoice and the correction record take it in one store, and only while
+    // the agency holds no record of the invoice. Number, date and totals never change.
+    void rejectedCustomerIsCorrected()
+    {
+        Clinica c;
+        c.factura(QStringLiteral("A"), QStringLiteral("B87654323"), 50, 0);
+        const int id = c.graba();
+        QVERIFY(id > 0);
+        const int rechazado = registroDeFactura(c.db(), id);
+        auto cif = [&] {
+            return dbText(c.db().scalar(QStringLiteral("SELECT CIF FROM VENTAS WHERE ID = ?"), {id}));
+        };
+        auto cambiaCif = [&](const char *nuevo) {
+            c.db().exec(QStringLiteral("UPDATE VENTAS SET CIF = ? WHERE ID = ?"),
+                        {QString::fromLatin1(nuevo), id});
+        };
+        // Waiting to be sent: the tax id is fixed.
+        QVERIFY_THROWS_EXCEPTION(DbError, cambiaCif("A58818501"));
+        c.db().exec(
+            QStringLiteral("UPDATE REGISTROS SET ESTADO = 'Incorrecto', CODIGO_ERROR = 1104 WHERE ID = ?"),
+            {rechazado});
+        // Rejected: a tax id that is not valid is refused with a message naming the invoice, nothing changes.
+        try {
+            subsanaRegistro(c.db(), rechazado, QStringLiteral("B8765432X"),
+                            QStringLiteral("Ortopedia, S.L."));
+            QFAIL("an invalid tax id was taken");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(),
+                     buscaTraduccion(7372).arg(QStringLiteral("A-00001"), QStringLiteral("B8765432X")));
+        }
+        QCOMPARE(cif(), QStringLiteral("B87654323"));
+        QCOMPARE(c.cuenta("SELECT COUNT(*) FROM REGISTROS WHERE ESTADO = 'Incorrecto'"), 1);
+        // Even rejected, the rest of the fiscal content stays.
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, c.db().exec(QStringLiteral("UPDATE VENTAS SET TOTAL = 1 WHERE ID = ?"), {id}));
+
+        const int nuevo = subsanaRegistro(c.db(), rechazado, QStringLiteral(" a58818501 "),
+                                          QStringLiteral("Ortopedia Lozano, S.L."));
+        QCOMPARE(cif(), QStringLiteral("A58818501"));
+        const RegistroFactura r = leeRegistros(c.db(), QStringLiteral("ID = ?"), {nuevo}).first();
+        QVERIFY(r.subsanacion);
+        QCOMPARE(r.destinatarioNif, QStringLiteral("A58818501"));
+        QCOMPARE(r.destinatarioNombre, QStringLiteral("Ortopedia Lozano, S.L."));
+        QCOMPARE(r.numSerie, QStringLiteral("A-00001"));
+        QCOMPARE(verificaCadena(c.db()).roto, 0);
+        QCOMPARE(destinatarioDeRegistro(c.db(), nuevo).cif, QStringLiteral("A58818501"));
+        // The correction waits to be sent: the tax id is fixed again, and the old record is not corrected
+        // twice.
+        QVERIFY_THROWS_EXCEPTION(DbError, cambiaCif("B87654323"));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 subsanaRegistro(c.db(), rechazado, QStringLiteral("B87654323"), QString()));
+        c.db().exec(QStringLiteral("UPDATE REGISTROS SET ESTADO = 'Correcto' WHERE ID = ?"), {nuevo});
+        QVERIFY_THROWS_EXCEPTION(DbError, cambiaCif("B87654323"));
+        QCOMPARE(cif(), QStringLiteral("A58818501"));
+    }
+
     void tamperingIsFound()
     {
         Clinica c;

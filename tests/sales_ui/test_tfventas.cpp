@@ -12,6 +12,7 @@
 #include "sales/documento_venta.h"
 #include "sales/facturacion.h"
 #include "sales/lib01_ventas.h"
+#include "sales/registros.h"
 #include "sales/tfbscpendientes.h"
 #include "sales/tffacturar.h"
 #include "sales/tffacturaventa.h"
@@ -413,6 +414,123 @@ private slots:
         });
         w.btOpen->click();
         QVERIFY2(servicio.contains(QStringLiteral("F")), qPrintable(servicio));
+    }
+
+    // The records window in both languages: every state in the user's words, in the list and in
+    // the filter, and no column title, cell or label cut.
+    void registrosEnAmbosIdiomas()
+    {
+        nuevaFac();
+        {
+            TFFacturaVenta w;
+            w.show();
+            QTest::mouseClick(w.btAddLin, Qt::LeftButton);
+            tecleaCelda(w, "DESCRIPCION", QStringLiteral("Consulta"));
+            tecleaCelda(w, "PVP", QStringLiteral("40"));
+            QTest::mouseClick(w.btOk, Qt::LeftButton);
+        }
+        const int base = valor(QStringLiteral("SELECT MAX(ID) FROM REGISTROS")).toInt();
+        QVERIFY(base > 0);
+        const QStringList estados = estadosRegistro();
+        for (int i = 1; i < estados.size(); ++i)
+            sql(QStringLiteral(
+                    "INSERT INTO REGISTROS (ID, CLASE, VENTA, EMISOR, NUMSERIE, FECHA_EXPEDICION, "
+                    "TIPO_FACTURA, IMPORTE_TOTAL, FECHA_HORA_HUSO, HUELLA, ESTADO, CODIGO_ERROR, "
+                    "DESCRIPCION_ERROR) SELECT ID + ?, CLASE, VENTA, EMISOR, NUMSERIE, "
+                    "FECHA_EXPEDICION, TIPO_FACTURA, IMPORTE_TOTAL, FECHA_HORA_HUSO, HUELLA, ?, ?, ? "
+                    "FROM REGISTROS WHERE ID = ?"),
+                {i, estados[i], i == 3 ? QVariant(1100) : QVariant(QMetaType(QMetaType::Int)),
+                 i == 3 ? QVariant(QStringLiteral("Valor o tipo incorrecto"))
+                        : QVariant(QMetaType(QMetaType::QString)),
+                 base});
+        for (const char *idioma : {"es", "en"}) {
+            QVERIFY(TextTable::instance().load(
+                QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_%1.xml").arg(QLatin1String(idioma))));
+            TFRegistros r;
+            r.show();
+            QCoreApplication::processEvents();
+            QCOMPARE(r.tabla->rowCount(), int(estados.size()));
+            QStringList vistos;
+            for (int f = 0; f < r.tabla->rowCount(); ++f)
+                vistos << r.tabla->item(f, 6)->text();
+            QStringList esperados;
+            for (const QString &e : estados) {
+                esperados << textoEstadoRegistro(e);
+                QVERIFY2(esperados.last() != e, qPrintable(e)); // never the stored code
+            }
+            QCOMPARE(vistos, esperados);
+            for (int i = 0; i < estados.size(); ++i)
+                QCOMPARE(r.cbEstado->itemText(i + 1), esperados[i]);
+            // Filtered by a state: only its records.
+            r.cbEstado->setCurrentIndex(4);
+            r.recarga();
+            QCOMPARE(r.tabla->rowCount(), 1);
+            QCOMPARE(r.tabla->item(0, 6)->text(), textoEstadoRegistro(QStringLiteral("Incorrecto")));
+            r.cbEstado->setCurrentIndex(0);
+            r.recarga();
+            QHeaderView *h = r.tabla->horizontalHeader();
+            for (int c = 0; c < h->count() - 1; ++c) {
+                const QString titulo = r.tabla->horizontalHeaderItem(c)->text();
+                QVERIFY2(h->sectionSize(c) >= h->fontMetrics().horizontalAdvance(titulo), qPrintable(titulo));
+                for (int f = 0; f < r.tabla->rowCount(); ++f)
+                    QVERIFY2(h->sectionSize(c) >=
+                                 r.tabla->fontMetrics().horizontalAdvance(r.tabla->item(f, c)->text()),
+                             qPrintable(r.tabla->item(f, c)->text()));
+            }
+            QVERIFY(r.cbEstado->width() >= r.cbEstado->fontMetrics().horizontalAdvance(esperados.last()));
+            for (QPushButton *b : {r.btEnviar, r.btCorregir, r.btAjustes, r.btCerrar})
+                QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
+            QVERIFY(r.lbPendientes->width() >=
+                    r.lbPendientes->fontMetrics().horizontalAdvance(r.lbPendientes->text()));
+            r.grab().save(
+                QDir::current().filePath(QStringLiteral("registros_%1.png").arg(QLatin1String(idioma))));
+        }
+        TextTable::instance().clear();
+    }
+
+    // "Correct and resend" on a record rejected for its customer: the dialog offers the customer as
+    // the invoice holds it; a tax id that is not valid is refused with the message, a valid one goes
+    // into the invoice and the correction record.
+    void corregirRegistroRechazado()
+    {
+        QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_en.xml")));
+        nuevaFac();
+        {
+            TFFacturaVenta w;
+            w.show();
+            QTest::mouseClick(w.btAddLin, Qt::LeftButton);
+            tecleaCelda(w, "DESCRIPCION", QStringLiteral("Consulta"));
+            tecleaCelda(w, "PVP", QStringLiteral("40"));
+            QTest::mouseClick(w.btOk, Qt::LeftButton);
+        }
+        const int rechazado = valor(QStringLiteral("SELECT MAX(ID) FROM REGISTROS")).toInt();
+        QVERIFY(rechazado > 0);
+        sql(QStringLiteral("UPDATE REGISTROS SET ESTADO = 'Incorrecto' WHERE ID = ?"), {rechazado});
+        TFRegistros r;
+        r.show();
+        QString nif = QStringLiteral("B8765432X");
+        r.preguntaCorreccion = [&](QDialog &d) {
+            d.findChild<QLineEdit *>(QStringLiteral("edCif"))->setText(nif);
+            d.findChild<QLineEdit *>(QStringLiteral("edNombreFiscal"))
+                ->setText(QStringLiteral("Ortopedia, S.L."));
+            d.show();
+            d.grab().save(QDir::current().filePath(QStringLiteral("correccion_en.png")));
+            return true;
+        };
+        r.tabla->setCurrentCell(0, 0);
+        fx.sink->clear();
+        r.btCorregirClick();
+        QCOMPARE(fx.sink->last(), buscaTraduccion(7372).arg(QStringLiteral("A-00001"), nif));
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM REGISTROS")).toInt(), 1);
+        nif = QStringLiteral("B87654323");
+        r.tabla->setCurrentCell(0, 0);
+        r.btCorregirClick();
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM REGISTROS")).toInt(), 2);
+        QCOMPARE(valor(QStringLiteral("SELECT DESTINATARIO_NIF FROM REGISTROS WHERE ID > ?"), {rechazado})
+                     .toString(),
+                 nif);
+        QCOMPARE(r.tabla->rowCount(), 2); // read again: the corrected one and its correction
+        TextTable::instance().clear();
     }
 
     // The windows as a user sees them, in both languages: titles and labels are never cut.
