@@ -230,7 +230,8 @@ int TVpZeosDataStore::newId(const QString &tabla)
     return m_db.newId(tabla);
 }
 
-QVector<Cita> TVpZeosDataStore::lee(int recurso, const QDateTime &desde, const QDateTime &hasta, bool repetidas)
+QVector<Cita> TVpZeosDataStore::lee(int recurso, const QDateTime &desde, const QDateTime &hasta,
+                                    bool repetidas)
 {
     // Appointments starting in the window, then repeated ones that began before it and have not
     // ended by its start; each half uses an index of its own. The plans are named: index
@@ -298,7 +299,8 @@ bool TVpZeosDataStore::aseguraRango(const QDate &desde, const QDate &hasta)
         QSet<int> ids;
         for (Cita &c : m_citas) {
             const bool dentro = c.inicio >= a && c.inicio < b;
-            const bool repite = c.repetir > 0 && c.inicio < a && (!c.repetirFin.isValid() || c.repetirFin >= a);
+            const bool repite =
+                c.repetir > 0 && c.inicio < a && (!c.repetirFin.isValid() || c.repetirFin >= a);
             if (!dentro && !repite) continue;
             ids.insert(c.id);
             quedan.append(std::move(c));

@@ -185,16 +185,21 @@ private slots:
             inserta(*m_db, id++, 1, QDateTime(d, QTime(23, 0)), QDateTime(d.addDays(1), QTime(0, 0)));
         }
         inserta(*m_db, 9001, 1, dt(2024, 1, 1, 12), dt(2024, 1, 1, 13), 2, dt(2024, 12, 31, 0)); // weekly
-        inserta(*m_db, 9002, 1, dt(2024, 2, 5, 9), dt(2024, 2, 5, 10), 1, dt(2024, 5, 20, 0));   // daily, ends mid-way
-        inserta(*m_db, 9003, 1, dt(2024, 6, 12, 9), dt(2024, 6, 12, 10), 3, dt(2025, 1, 1, 0));  // monthly by weekday
-        inserta(*m_db, 9004, 1, dt(2024, 4, 3, 15), dt(2024, 4, 3, 16), 7, dt(2024, 8, 1, 0), 10); // every 10 days
-        inserta(*m_db, 9005, 2, dt(2024, 6, 10, 8), dt(2024, 6, 10, 9));                         // another resource
+        inserta(*m_db, 9002, 1, dt(2024, 2, 5, 9), dt(2024, 2, 5, 10), 1,
+                dt(2024, 5, 20, 0)); // daily, ends mid-way
+        inserta(*m_db, 9003, 1, dt(2024, 6, 12, 9), dt(2024, 6, 12, 10), 3,
+                dt(2025, 1, 1, 0)); // monthly by weekday
+        inserta(*m_db, 9004, 1, dt(2024, 4, 3, 15), dt(2024, 4, 3, 16), 7, dt(2024, 8, 1, 0),
+                10);                                                     // every 10 days
+        inserta(*m_db, 9005, 2, dt(2024, 6, 10, 8), dt(2024, 6, 10, 9)); // another resource
         TVpZeosDataStore st(*m_db);
         st.setResourceID(1);
         auto ocurre = [](const TVpZeosDataStore &s, const QDate &a, const QDate &b) {
             QStringList out;
             for (const Ocurrencia &o : s.ocurrencias(QDateTime(a, QTime(0, 0)), QDateTime(b, QTime(0, 0))))
-                out << QStringLiteral("%1@%2").arg(s.citas()[o.indice].id).arg(o.inicio.toString(Qt::ISODate));
+                out << QStringLiteral("%1@%2")
+                           .arg(s.citas()[o.indice].id)
+                           .arg(o.inicio.toString(Qt::ISODate));
             out.sort();
             return out;
         };
@@ -222,7 +227,8 @@ private slots:
                 QVERIFY((c.inicio >= a && c.inicio < b) ||
                         (c.repetir > 0 && c.inicio < a && (!c.repetirFin.isValid() || c.repetirFin >= a)));
             }
-            QVERIFY(st.ventanaDesde().daysTo(st.ventanaHasta()) <= 120); // the window does not grow without end
+            QVERIFY(st.ventanaDesde().daysTo(st.ventanaHasta()) <=
+                    120); // the window does not grow without end
         }
         QVERIFY(lecturas > 10);
         // A change not stored is dropped by the next read, as by a reload.
