@@ -209,6 +209,8 @@ void mide(const QString &lugar, const DbLocation &loc, bool soloVentana)
 
 int main(int argc, char **argv)
 {
+    // The window is measured off screen unless a platform is named.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // QUELMAR_BENCH_SOLO_VENTANA=1: only the 500-line document and its window, embedded.
     const bool soloVentana = qEnvironmentVariableIsSet("QUELMAR_BENCH_SOLO_VENTANA");
