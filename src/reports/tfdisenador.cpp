@@ -7,6 +7,7 @@
 #include "reports/tfpreview.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDrag>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSplitter>
@@ -393,6 +395,8 @@ TFDisenador::TFDisenador(const QString &archivo, TInformes *informes, QWidget *p
         return c;
     };
     m_form->addRow(QString(), marca(m_negrita, 6071));
+    m_form->addRow(QString(), marca(m_cursiva, 7200));
+    m_cursiva->setObjectName(QStringLiteral("cbCursiva"));
     m_form->addRow(QString(), marca(m_autoAlto, 6072));
     m_form->addRow(QString(), marca(m_ajuste, 6073));
     m_alinea = new QComboBox(this);
@@ -401,6 +405,30 @@ TFDisenador::TFDisenador(const QString &archivo, TInformes *informes, QWidget *p
     m_alinea->addItem(buscaTraduccion(6076), int(Qt::AlignRight | Qt::AlignTop));
     connect(m_alinea, &QComboBox::activated, this, [this] { aplicaPropiedades(); });
     m_form->addRow(buscaTraduccion(6077), m_alinea);
+    // Colours through the colour dialog; a background with no opacity is no background.
+    const auto color = [this](QToolButton *&b, QColor *destino, bool admiteNinguno) {
+        b = new QToolButton(this);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        connect(b, &QToolButton::clicked, this, [this, destino, admiteNinguno] {
+            QColorDialog::ColorDialogOptions op;
+            if (admiteNinguno) op |= QColorDialog::ShowAlphaChannel;
+            const QColor c = QColorDialog::getColor(destino->isValid() ? *destino : QColor(Qt::white), this,
+                                                    QString(), op);
+            if (!c.isValid()) return; // cancelled
+            *destino = admiteNinguno && c.alpha() == 0 ? QColor() : c;
+            pintaMuestras();
+            aplicaPropiedades();
+        });
+        return b;
+    };
+    m_form->addRow(buscaTraduccion(7201), color(m_color, &m_colorSel, false));
+    m_form->addRow(buscaTraduccion(7202), color(m_fondo, &m_fondoSel, true));
+    m_form->addRow(buscaTraduccion(7203), medida(m_borde));
+    m_fondo->setObjectName(QStringLiteral("btFondo"));
+    m_borde->setObjectName(QStringLiteral("spBorde"));
+    m_borde->setRange(0, 5);
+    m_borde->setSingleStep(0.1);
+    m_form->addRow(buscaTraduccion(7205), color(m_colorBorde, &m_colorBordeSel, false));
 
     auto *div = new QSplitter(this);
     div->addWidget(m_campos);
@@ -591,7 +619,9 @@ void TFDisenador::refrescaPropiedades()
          {static_cast<QWidget *>(m_x), static_cast<QWidget *>(m_y), static_cast<QWidget *>(m_ancho),
           static_cast<QWidget *>(m_tam), static_cast<QWidget *>(m_texto), static_cast<QWidget *>(m_negrita),
           static_cast<QWidget *>(m_autoAlto), static_cast<QWidget *>(m_ajuste),
-          static_cast<QWidget *>(m_alinea)})
+          static_cast<QWidget *>(m_alinea), static_cast<QWidget *>(m_cursiva),
+          static_cast<QWidget *>(m_color), static_cast<QWidget *>(m_fondo), static_cast<QWidget *>(m_borde),
+          static_cast<QWidget *>(m_colorBorde)})
         w->setEnabled(hayObjeto);
     m_alto->setEnabled(hayBanda);
     m_visible->setEnabled(hayBanda);
@@ -607,6 +637,11 @@ void TFDisenador::refrescaPropiedades()
         m_texto->setPlainText(o.tipo == TipoObjeto::Imagen ? o.imagen : o.texto);
         m_visible->setText(o.visible);
         m_negrita->setChecked(o.negrita);
+        m_cursiva->setChecked(o.cursiva);
+        m_colorSel = o.color;
+        m_fondoSel = o.fondo;
+        m_colorBordeSel = o.colorBorde;
+        m_borde->setValue(o.borde);
         m_autoAlto->setChecked(o.autoAlto);
         m_ajuste->setChecked(o.ajuste);
         const int i = m_alinea->findData(int(o.alinea & Qt::AlignHorizontal_Mask) | int(Qt::AlignTop));
@@ -618,7 +653,25 @@ void TFDisenador::refrescaPropiedades()
         m_fuente->setText(b.fuente);
         m_condicion->setText(b.condicion);
     }
+    pintaMuestras();
     m_llenando = false;
+}
+
+void TFDisenador::pintaMuestras()
+{
+    const auto muestra = [](QToolButton *b, const QColor &c, const QString &ninguno) {
+        QPixmap px(28, 14);
+        px.fill(c.isValid() ? c : QColor(Qt::transparent));
+        QPainter p(&px);
+        p.setPen(Qt::gray);
+        p.drawRect(px.rect().adjusted(0, 0, -1, -1));
+        if (!c.isValid()) p.drawLine(px.rect().bottomLeft(), px.rect().topRight());
+        b->setIcon(QIcon(px));
+        b->setText(c.isValid() ? c.name() : ninguno);
+    };
+    muestra(m_color, m_colorSel, QString());
+    muestra(m_fondo, m_fondoSel, buscaTraduccion(7204));
+    muestra(m_colorBorde, m_colorBordeSel, QString());
 }
 
 void TFDisenador::aplicaPropiedades()
@@ -636,6 +689,11 @@ void TFDisenador::aplicaPropiedades()
         (o.tipo == TipoObjeto::Imagen ? o.imagen : o.texto) = m_texto->toPlainText();
         o.visible = m_visible->text();
         o.negrita = m_negrita->isChecked();
+        o.cursiva = m_cursiva->isChecked();
+        if (m_colorSel.isValid()) o.color = m_colorSel;
+        o.fondo = m_fondoSel;
+        if (m_colorBordeSel.isValid()) o.colorBorde = m_colorBordeSel;
+        o.borde = m_borde->value();
         o.autoAlto = m_autoAlto->isChecked();
         o.ajuste = m_ajuste->isChecked();
         o.alinea = Qt::Alignment(m_alinea->currentData().toInt()) | (o.alinea & Qt::AlignVertical_Mask);

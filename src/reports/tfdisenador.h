@@ -6,6 +6,7 @@
 // Save.
 #include "reports/plantilla.h"
 
+#include <QColor>
 #include <QDialog>
 #include <vector>
 
@@ -70,6 +71,11 @@ private:
     QDoubleSpinBox *m_x, *m_y, *m_ancho, *m_alto, *m_tam;
     QPlainTextEdit *m_texto;
     QLineEdit *m_visible, *m_fuente, *m_condicion;
-    QCheckBox *m_negrita, *m_autoAlto, *m_ajuste, *m_rejillaOn;
+    QCheckBox *m_negrita, *m_cursiva, *m_autoAlto, *m_ajuste, *m_rejillaOn;
     QComboBox *m_alinea;
+    /// Text colour, background (none: transparent) and frame colour of the selected object.
+    class QToolButton *m_color, *m_fondo, *m_colorBorde;
+    QDoubleSpinBox *m_borde;
+    QColor m_colorSel, m_fondoSel, m_colorBordeSel;
+    void pintaMuestras();
 };

@@ -13,9 +13,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -164,6 +168,25 @@ void TestPreview::disenador()
     QCOMPARE(d.plantilla().bandas[maestro].objetos[0].x, x0 + 2 * d.rejilla());
     d.agrega(informe::TipoObjeto::Texto, QStringLiteral("[frxDBFac.\"NUMDOCU\"]"), 150, 0);
     QCOMPARE(d.objetoSeleccionado(), d.plantilla().bandas[maestro].objetos.size() - 1);
+    // The new object in italics, on a yellow background chosen in the colour dialog, framed.
+    const int nuevo = d.objetoSeleccionado();
+    d.findChild<QCheckBox *>(QStringLiteral("cbCursiva"))->setChecked(true);
+    QTimer::singleShot(0, this, [] {
+        if (auto *c = qobject_cast<QColorDialog *>(QApplication::activeModalWidget())) {
+            c->setCurrentColor(QColor(255, 255, 0));
+            c->accept();
+        }
+    });
+    d.findChild<QToolButton *>(QStringLiteral("btFondo"))->click();
+    auto *borde = d.findChild<QDoubleSpinBox *>(QStringLiteral("spBorde"));
+    borde->setValue(0.3);
+    emit borde->editingFinished();
+    {
+        const informe::Objeto &o = d.plantilla().bandas[maestro].objetos[nuevo];
+        QVERIFY(o.cursiva);
+        QCOMPARE(o.fondo, QColor(255, 255, 0));
+        QCOMPARE(o.borde, 0.3);
+    }
     // Nothing reaches the file before Save.
     QCOMPARE(lee(archivo), original);
     d.grab().save(QDir::currentPath() + QStringLiteral("/disenador.png"));
