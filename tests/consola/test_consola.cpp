@@ -233,6 +233,18 @@ private slots:
         QVERIFY(!w.tabla()->isEditing());
         QCOMPARE(w.tabla()->recNo(), fila);
         QCOMPARE(tecleo::muestra(w, QStringLiteral("DESCRIPCION")), QStringLiteral("Dietética"));
+
+        // A blob has no editor in the cell (it keeps its box); the texts beside it have one.
+        db().exec(QStringLiteral("INSERT INTO FILTRO (ID, CONDICION) VALUES (9030, 'x')"));
+        w.abreTabla(QStringLiteral("FILTRO"));
+        QVERIFY(w.tabla()->locate(QStringLiteral("ID"), 9030));
+        const int f = w.tabla()->recNo();
+        QVERIFY(!(tecleo::celda(w, f, QStringLiteral("TABLA")).flags() & Qt::ItemIsEditable));
+        QVERIFY(tecleo::celda(w, f, QStringLiteral("CONDICION")).flags() & Qt::ItemIsEditable);
+        v->setCurrentIndex(tecleo::celda(w, f, QStringLiteral("TABLA")));
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_F2);
+        QVERIFY(!tecleo::editor(w, tecleo::celda(w, f, QStringLiteral("TABLA"))));
     }
 
     // The monitor shows the statements of the program's connection while it is on.
