@@ -472,6 +472,14 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         if (!d) return QVariant();
         return formatForDisplay(*d, m_ds->valueAt(row, m_fieldIdx.at(c)));
     }
+    case Qt::EditRole: {
+        // The text the cell editor starts from: the value as stored, not as formatted.
+        if (!editaCelda) return QVariant();
+        const int fi = fieldIndexOf(c);
+        if (fi < 0) return QVariant();
+        const QVariant v = m_ds->valueAt(row, fi);
+        return v.isNull() ? QString() : dbText(v);
+    }
     case FlagRole:
         if (col.tipo != 3) return QVariant();
         return cellValue(row, c);
@@ -542,5 +550,20 @@ bool DatasetModel::setHeaderData(int section, Qt::Orientation orientation, const
 Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (editaCelda && m_ds && !m_ds->isReadOnly()) {
+        const FieldDef *d = defOf(index.column());
+        if (d && !d->isBlob) f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !editaCelda || !m_ds ||
+        index.row() >= m_ds->recordCount())
+        return false;
+    const int fi = fieldIndexOf(index.column());
+    if (fi < 0) return false;
+    return editaCelda(index.row(), fi, value.toString());
 }

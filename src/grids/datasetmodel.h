@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 enum class SortMark { None, Ascending, Descending };
 enum class FooterKind { None, Sum, Count, Average, Minimum, Maximum };
@@ -50,6 +51,11 @@ public:
 
     void setDataset(Dataset *ds);
     Dataset *dataset() const { return m_ds; }
+
+    /// Editing in the cell: when set, the cells of the dataset's fields (blobs aside) can be
+    /// edited in place while the dataset is not read-only, and a typed text is handed to it with
+    /// the row and field index; it stores and says whether the store went through.
+    std::function<bool(int row, int fieldIndex, const QString &texto)> editaCelda;
 
     // --- columns ---
     void setColumns(const QVector<GridColumn> &cols);
@@ -114,6 +120,7 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 signals:
     void selectionChanged();

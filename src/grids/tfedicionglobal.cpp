@@ -293,17 +293,33 @@ TFEdicionGlobal::TFEdicionGlobal(QWidget *parent)
             errorTabla(e.message());
         }
     });
+    // Cells are edited in place: a double click, Enter, F2 or typing opens the cell's editor;
+    // Enter or leaving the cell stores the row, Esc drops what was typed. Long texts (blobs) keep
+    // a box of their own, opened by the double click or Enter.
+    smDBGridUI->model()->editaCelda = [this](int fila, int fi, const QString &texto) {
+        // A cell left as it was stores nothing, unless a refused edit of the row is pending.
+        const QVariant v = m_tabla->valueAt(fila, fi);
+        if (!m_tabla->isEditing() && texto == (v.isNull() ? QString() : dbText(v))) return true;
+        return escribeCelda(fila, m_tabla->fieldDef(fi).name, texto);
+    };
+    smDBGridUI->view()->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     connect(smDBGridUI, &MetaGrid::activated, this, [this](int fila) {
-        DatasetModel *m = smDBGridUI->model();
-        const int col = smDBGridUI->view()->currentIndex().column();
-        const int fi = m->fieldIndexOf(col);
-        if (fi < 0 || m_tabla->isReadOnly()) return;
+        QTableView *vista = smDBGridUI->view();
+        const QModelIndex i = vista->currentIndex();
+        if (!i.isValid() || m_tabla->isReadOnly()) return;
+        if (i.flags() & Qt::ItemIsEditable) {
+            // The Enter that closes an open editor reaches the grid too: it opens nothing.
+            if (!vista->indexWidget(i)) vista->edit(i);
+            return;
+        }
+        const int fi = smDBGridUI->model()->fieldIndexOf(i.column());
+        if (fi < 0) return;
         const QString campo = m_tabla->fieldDef(fi).name;
         const QVariant v = m_tabla->valueAt(fila, fi);
         bool ok = false;
-        const QString t =
-            QInputDialog::getText(this, m_nombreTabla, buscaTraduccion(QStringLiteral("6878")).arg(campo),
-                                  QLineEdit::Normal, v.isNull() ? QString() : dbText(v), &ok);
+        const QString t = QInputDialog::getMultiLineText(this, m_nombreTabla,
+                                                         buscaTraduccion(QStringLiteral("6878")).arg(campo),
+                                                         v.isNull() ? QString() : dbText(v), &ok);
         if (ok) escribeCelda(fila, campo, t);
     });
     connect(btPreview, &QToolButton::clicked, this, &TFEdicionGlobal::btPreviewClick);

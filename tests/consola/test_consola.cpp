@@ -8,6 +8,7 @@
 #include "grids/consola.h"
 #include "grids/tfedicionglobal.h"
 #include "grids/ui/metagrid.h"
+#include "tecleo.h"
 #include "testkit.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -162,10 +163,88 @@ private slots:
         QVERIFY(w.SearchButtonClick());
         QCOMPARE(w.tabla()->field(QStringLiteral("ID")).asInteger(), 9020);
 
-        QVERIFY(w.escribeCelda(w.tabla()->recNo(), QStringLiteral("DESCRIPCION"),
-                               QStringLiteral("Rehabilitación")));
+        QVERIFY(tecleo::escribe(w, QStringLiteral("DESCRIPCION"), QStringLiteral("Rehabilitación")));
         QCOMPARE(db().scalar(QStringLiteral("SELECT DESCRIPCION FROM SECTOR WHERE ID = 9020")).toString(),
                  QStringLiteral("Rehabilitación"));
+        QVERIFY(!w.tabla()->isEditing());
+        QCOMPARE(tecleo::muestra(w, QStringLiteral("DESCRIPCION")), QStringLiteral("Rehabilitación"));
+    }
+
+    // The cell's own editor: typing opens it with what was typed, Esc drops it; a double click
+    // and Enter open it on the stored text; leaving the cell stores it, a cell left unchanged
+    // stores nothing.
+    void edicionEnCelda()
+    {
+        db().exec(QStringLiteral("INSERT INTO SECTOR (ID, DESCRIPCION) VALUES (9030, 'Nutrición')"));
+        TFEdicionGlobal w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.abreTabla(QStringLiteral("SECTOR"));
+        QVERIFY(w.tabla()->locate(QStringLiteral("ID"), 9030));
+        const int fila = w.tabla()->recNo();
+        QTableView *v = w.smDBGridUI->view();
+        const QModelIndex desc = tecleo::celda(w, fila, QStringLiteral("DESCRIPCION"));
+        const QModelIndex id = tecleo::celda(w, fila, QStringLiteral("ID"));
+        QVERIFY(desc.isValid() && id.isValid());
+        const QString antes = QStringLiteral("Nutrición");
+        auto enBase = [this] {
+            return db().scalar(QStringLiteral("SELECT DESCRIPCION FROM SECTOR WHERE ID = 9030")).toString();
+        };
+
+        // Typing: the first key opens the editor and replaces the text; Esc drops it all.
+        v->setCurrentIndex(desc);
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_D);
+        QLineEdit *e = tecleo::editor(w, desc);
+        QVERIFY(e);
+        QCOMPARE(e->text(), QStringLiteral("d"));
+        tecleo::teclea(e, QStringLiteral("ietética"));
+        QCoreApplication::processEvents();
+        w.grab().save(QDir::current().filePath(QStringLiteral("consola_celda.png")));
+        QTest::keyClick(e, Qt::Key_Escape);
+        QTRY_VERIFY(!tecleo::editor(w, desc));
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.tabla()->isEditing());
+        QCOMPARE(tecleo::muestra(w, QStringLiteral("DESCRIPCION")), antes);
+        QCOMPARE(enBase(), antes);
+
+        // A double click and Enter open the editor on the stored text; Enter without a change
+        // stores nothing.
+        tecleo::pulsa(w, desc);
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, v->visualRect(desc).center());
+        e = tecleo::editor(w, desc);
+        QVERIFY(e);
+        QCOMPARE(e->text(), antes);
+        QTest::keyClick(e, Qt::Key_Return);
+        QTRY_VERIFY(!tecleo::editor(w, desc));
+        QVERIFY(!w.tabla()->isEditing());
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_Return);
+        e = tecleo::editor(w, desc);
+        QVERIFY(e);
+        QCOMPARE(e->text(), antes);
+
+        // Leaving the cell for another one of the row stores what was typed.
+        e->selectAll();
+        tecleo::teclea(e, QStringLiteral("Dietética"));
+        tecleo::pulsa(w, id);
+        QTRY_VERIFY(!tecleo::editor(w, desc));
+        QCOMPARE(enBase(), QStringLiteral("Dietética"));
+        QVERIFY(!w.tabla()->isEditing());
+        QCOMPARE(w.tabla()->recNo(), fila);
+        QCOMPARE(tecleo::muestra(w, QStringLiteral("DESCRIPCION")), QStringLiteral("Dietética"));
+
+        // A blob has no editor in the cell (it keeps its box); the texts beside it have one.
+        db().exec(QStringLiteral("INSERT INTO FILTRO (ID, CONDICION) VALUES (9030, 'x')"));
+        w.abreTabla(QStringLiteral("FILTRO"));
+        QVERIFY(w.tabla()->locate(QStringLiteral("ID"), 9030));
+        const int f = w.tabla()->recNo();
+        QVERIFY(!(tecleo::celda(w, f, QStringLiteral("TABLA")).flags() & Qt::ItemIsEditable));
+        QVERIFY(tecleo::celda(w, f, QStringLiteral("CONDICION")).flags() & Qt::ItemIsEditable);
+        v->setCurrentIndex(tecleo::celda(w, f, QStringLiteral("TABLA")));
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_F2);
+        QVERIFY(!tecleo::editor(w, tecleo::celda(w, f, QStringLiteral("TABLA"))));
     }
 
     // The monitor shows the statements of the program's connection while it is on.

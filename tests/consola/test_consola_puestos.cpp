@@ -6,6 +6,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfedicionglobal.h"
+#include "tecleo.h"
 #include "testkit.h"
 
 #include <QPlainTextEdit>
@@ -79,29 +80,34 @@ private slots:
         m_otro->exec(
             QStringLiteral("UPDATE SECTOR SET DESCRIPCION = 'Fisioterapia deportiva' WHERE ID = 9020"));
 
-        QVERIFY(!w.escribeCelda(w.tabla()->recNo(), QStringLiteral("DESCRIPCION"),
-                                QStringLiteral("Rehabilitación")));
+        QVERIFY(tecleo::escribe(w, QStringLiteral("DESCRIPCION"), QStringLiteral("Rehabilitación")));
         QCOMPARE(enBase(9020), QStringLiteral("Fisioterapia deportiva"));
         QVERIFY(w.MemoErrorTabla->isVisible());
         QVERIFY(!w.MemoErrorTabla->toPlainText().trimmed().isEmpty());
         QVERIFY(w.tabla()->isEditing());
         QCOMPARE(w.tabla()->field(QStringLiteral("DESCRIPCION")).asString(),
                  QStringLiteral("Rehabilitación"));
+        QCOMPARE(tecleo::muestra(w, QStringLiteral("DESCRIPCION")), QStringLiteral("Rehabilitación"));
         QCoreApplication::processEvents();
         w.grab().save(QDir::current().filePath(QStringLiteral("consola_rechazo_es.png")));
-        // Leaving the row is refused as long as the edit cannot be stored.
+        // Leaving the row is refused as long as the edit cannot be stored: a click on another
+        // row leaves the grid on this one, nothing typed there reaches the other row.
         const int fila = w.tabla()->recNo();
-        QVERIFY(!w.escribeCelda(fila == 0 ? 1 : 0, QStringLiteral("DESCRIPCION"), QStringLiteral("x")));
+        const int otra = fila == 0 ? 1 : 0;
+        tecleo::pulsa(w, tecleo::celda(w, otra, QStringLiteral("DESCRIPCION")));
+        QCOMPARE(w.tabla()->recNo(), fila);
+        QCOMPARE(w.smDBGridUI->view()->currentIndex().row(), fila);
+        QVERIFY(!w.escribeCelda(otra, QStringLiteral("DESCRIPCION"), QStringLiteral("x")));
         QCOMPARE(w.tabla()->recNo(), fila);
         QCOMPARE(enBase(9021), QStringLiteral("Podología"));
+        QCOMPARE(tecleo::muestra(w, QStringLiteral("DESCRIPCION")), QStringLiteral("Rehabilitación"));
 
         w.btRefresh->click();
         QVERIFY(!w.tabla()->isEditing());
         QCOMPARE(w.tabla()->field(QStringLiteral("ID")).asInteger(), 9020);
         QCOMPARE(w.tabla()->field(QStringLiteral("DESCRIPCION")).asString(),
                  QStringLiteral("Fisioterapia deportiva"));
-        QVERIFY(w.escribeCelda(w.tabla()->recNo(), QStringLiteral("DESCRIPCION"),
-                               QStringLiteral("Rehabilitación")));
+        QVERIFY(tecleo::escribe(w, QStringLiteral("DESCRIPCION"), QStringLiteral("Rehabilitación")));
         QCOMPARE(enBase(9020), QStringLiteral("Rehabilitación"));
         QVERIFY(!w.tabla()->isEditing());
         QVERIFY(!w.MemoErrorTabla->isVisible());
@@ -120,8 +126,7 @@ private slots:
             Transaccion t(*m_otro);
             m_otro->exec(
                 QStringLiteral("UPDATE SECTOR SET DESCRIPCION = 'Podología infantil' WHERE ID = 9021"));
-            QVERIFY(
-                !w.escribeCelda(w.tabla()->recNo(), QStringLiteral("DESCRIPCION"), QStringLiteral("Pies")));
+            QVERIFY(tecleo::escribe(w, QStringLiteral("DESCRIPCION"), QStringLiteral("Pies")));
             QVERIFY(w.tabla()->isEditing());
             QCOMPARE(w.tabla()->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Pies"));
             t.commit();
@@ -140,9 +145,10 @@ private slots:
         w.show();
         w.abreTabla(QStringLiteral("SECTOR"));
         QVERIFY(w.tabla()->locate(QStringLiteral("ID"), 9020));
-        QVERIFY(!w.escribeCelda(w.tabla()->recNo(), QStringLiteral("ID"), QStringLiteral("9021")));
+        QVERIFY(tecleo::escribe(w, QStringLiteral("ID"), QStringLiteral("9021")));
         QVERIFY(w.tabla()->isEditing());
         QCOMPARE(w.tabla()->field(QStringLiteral("ID")).asInteger(), 9021);
+        QCOMPARE(tecleo::muestra(w, QStringLiteral("ID")), QStringLiteral("9021"));
         QVERIFY(w.MemoErrorTabla->toPlainText().contains(QStringLiteral("PK_SECTOR"), Qt::CaseInsensitive));
         QCOMPARE(m_otro->scalar(QStringLiteral("SELECT COUNT(*) FROM SECTOR WHERE ID = 9020")).toInt(), 1);
     }
