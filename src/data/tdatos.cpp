@@ -363,10 +363,16 @@ void muestraErrorDb(const DbError &e)
 void TDatos::cargaCategorias()
 {
     try {
-        if (!ZCat->isOpen()) ZCat->open();
+        // Read again each time: another workstation may have changed a colour or a name. Ten
+        // rows; a category being edited here is left as it is.
+        if (!ZCat->isOpen())
+            ZCat->open();
+        else if (!ZCat->isEditing() && !ZCat->hasPendingChanges())
+            ZCat->refresh();
     } catch (const std::exception &) {
-        return; // the design defaults stay
+        return; // the values read before (at first the design defaults) stay
     }
+    if (!ZCat->isOpen()) return;
     ZCat->disableControls();
     const int iId = ZCat->fieldIndex(QStringLiteral("ID")), iC = ZCat->fieldIndex(QStringLiteral("COLOR")),
               iD = ZCat->fieldIndex(QStringLiteral("DESCRIPCION"));

@@ -405,6 +405,11 @@ void TFBuscar::refrescaFilas(const QVariantList &claves, const QVariant &irA)
     actualizaEstado();
 }
 
+void TFBuscar::borraFicha(Dataset *ds)
+{
+    ds->remove();
+}
+
 void TFBuscar::btDelClick()
 {
     if (!m_lista || !m_lista->isOpen() || m_lista->isEmpty()) return;
@@ -415,7 +420,7 @@ void TFBuscar::btDelClick()
         m_lista->hasField(campoClave()) ? m_lista->field(campoClave()).value() : QVariant();
     if (buscaFicha() && Confirm(buscaTraduccion(QStringLiteral("30")) + QLatin1Char(' ') +
                                 buscaTraduccion(textoBorrar()) + QLatin1Char('?')))
-        ds->remove();
+        borraFicha(ds);
     if (clave.isNull())
         refrescaPicker();
     else

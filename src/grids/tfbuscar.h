@@ -114,6 +114,8 @@ protected:
     virtual QString campoClave() const { return QStringLiteral("ID"); }
     /// Text id naming the record in the delete question (42 for a patient).
     virtual QString textoBorrar() const { return QString(); }
+    /// Deletes the record loaded by buscaFicha once the user said yes to the picker's question.
+    virtual void borraFicha(Dataset *ds);
     /// CAMPOS name giving the list's fields their labels and formats.
     virtual QString nombreMetadatos() const { return QString(); }
     /// Loads and positions the list at show; the base loads and positions on the initial key.

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
+#include <utility>
 
 namespace {
 QString g_carpetaPrograma;
@@ -36,6 +37,21 @@ bool buscaDoc(int id)
     Dataset *z = Datos()->ZDoc;
     z->reopen(QStringLiteral("SELECT * FROM DOCUMENTOS WHERE ID = ") + QString::number(id));
     return !z->isEmpty();
+}
+
+bool borraDocConfirmado()
+{
+    Dataset *z = Datos()->ZDoc;
+    if (!z->isOpen() || z->isEmpty()) return false;
+    // Only the question is left out: the rest of the delete (and its error handling) is the
+    // data module's as ever. The hook comes back however the delete ends.
+    struct Restaura
+    {
+        Dataset *ds;
+        std::function<void(Dataset &)> hook;
+        ~Restaura() { ds->beforeDelete = std::move(hook); }
+    } restaura{z, std::exchange(z->beforeDelete, nullptr)};
+    return z->remove();
 }
 
 void ponCarpetaPrograma(const QString &carpeta)

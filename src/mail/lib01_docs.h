@@ -10,6 +10,10 @@
 void nuevoDoc();
 /// Reloads ZDoc on the document with that id; true when found.
 bool buscaDoc(int id);
+/// Deletes ZDoc's current document for a caller that has already asked the user, so the data
+/// module does not ask a second time. False when nothing was deleted (no row, or the database
+/// refused it: the data module showed why).
+bool borraDocConfirmado();
 
 /// The program folder the store hangs from (Data/Doc/ under it), with a trailing '/'. Set at
 /// start-up; until then the folder of the executable.

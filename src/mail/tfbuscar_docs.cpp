@@ -95,6 +95,12 @@ Dataset *TFBuscarDocFic::datasetFicha() const
     return Datos()->ZDoc;
 }
 
+void TFBuscarDocFic::borraFicha(Dataset *)
+{
+    // The picker has asked already; the data module does not ask again.
+    borraDocConfirmado();
+}
+
 void TFBuscarDocFic::btVerClick()
 {
     Dataset *l = lista();

@@ -28,6 +28,7 @@ protected:
     Dataset *datasetFicha() const override;
     QString campoPosicion() const override { return QStringLiteral("ID"); }
     QString textoBorrar() const override { return QStringLiteral("428"); }
+    void borraFicha(Dataset *ds) override;
     QString nombreMetadatos() const override { return QStringLiteral("VDOC"); }
     void actualizaVer();
     int primeraColumnaVisible() const;

@@ -316,6 +316,14 @@ void TFOtros::creaPie()
     if (auto *lay = qobject_cast<QVBoxLayout *>(layout())) lay->insertWidget(0, barra);
 }
 
+bool TFOtros::formCloseQuery()
+{
+    if (!TMyForm::formCloseQuery()) return false;
+    // The communications read for this record are not left behind for the next one.
+    Datos()->ZEnv->close();
+    return true;
+}
+
 void TFOtros::formShow()
 {
     TMyForm::formShow();

@@ -57,6 +57,7 @@ protected:
     void btOkClick() override;
     void btNuevoClick() override;
     void formShow() override;
+    bool formCloseQuery() override;
 
 private:
     void creaGeneral();

@@ -296,6 +296,14 @@ void TFProveedores::btSectorClick()
     Ficha::eligeReferencia(QStringLiteral("TFSector"), m_prove, QStringLiteral("SECTOR"), this);
 }
 
+bool TFProveedores::formCloseQuery()
+{
+    if (!TMyForm::formCloseQuery()) return false;
+    // The communications read for this record are not left behind for the next one.
+    Datos()->ZEnv->close();
+    return true;
+}
+
 void TFProveedores::formShow()
 {
     TMyForm::formShow();

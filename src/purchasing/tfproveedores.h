@@ -62,6 +62,7 @@ protected:
     void btOkClick() override;
     void btNuevoClick() override;
     void formShow() override;
+    bool formCloseQuery() override;
 
 private:
     void creaCabecera();

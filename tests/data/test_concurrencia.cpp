@@ -338,6 +338,39 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT IMPORTE FROM PRUEBA_NUM WHERE ID = 1")).toDouble(), leido);
     }
 
+    // A category the other workstation changed shows here the next time the categories are
+    // asked for, without a restart; one being edited here is left alone.
+    void categoriesChangedElsewhereAreReadAgain()
+    {
+        const auto pon = [this](int id, const QString &nombre, int color) {
+            m_otro->exec(QStringLiteral("UPDATE CATEGORIAS SET DESCRIPCION = ?, COLOR = ? WHERE ID = ?"),
+                         {nombre, color, id});
+        };
+        Dataset *cat = m_datos->ZCat;
+        QVERIFY(cat->isOpen());
+        const QString antes = m_datos->categoriaNombre[2];
+        const int colorAntes = m_datos->categoriaColor[2];
+
+        pon(2, QStringLiteral("Revisión"), 0x123456);
+        m_datos->cargaCategorias();
+        QCOMPARE(m_datos->categoriaNombre[2], QStringLiteral("Revisión"));
+        QCOMPARE(m_datos->categoriaColor[2], 0x123456);
+
+        QVERIFY(cat->locate(QStringLiteral("ID"), 3));
+        QVERIFY(cat->edit());
+        cat->field(QStringLiteral("DESCRIPCION")).setValue(QStringLiteral("Tecleando"));
+        pon(2, QStringLiteral("Urgente"), 0x654321);
+        m_datos->cargaCategorias();
+        QCOMPARE(cat->state(), DsState::Edit);
+        QCOMPARE(cat->field(QStringLiteral("DESCRIPCION")).asString(), QStringLiteral("Tecleando"));
+        cat->cancel();
+        m_datos->cargaCategorias();
+        QCOMPARE(m_datos->categoriaNombre[2], QStringLiteral("Urgente"));
+        QCOMPARE(m_datos->categoriaColor[2], 0x654321);
+
+        pon(2, antes, colorAntes);
+    }
+
     void badParametersAreErrors_data()
     {
         QTest::addColumn<QString>("sql");

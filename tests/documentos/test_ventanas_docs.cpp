@@ -218,9 +218,20 @@ private slots:
 
         p->preparaRemesa(31);
         p->show();
-        fx.sink->confirmAnswers = {true, true};
-        p->btDelClick();
-        QVERIFY(p->lista()->isEmpty());
+        // Deleting asks once, the picker's question: a no keeps the document, a yes deletes it.
+        const QString pregunta = buscaTraduccion(QStringLiteral("30")) + QLatin1Char(' ') +
+                                 buscaTraduccion(QStringLiteral("428")) + QLatin1Char('?');
+        for (const bool si : {false, true}) {
+            fx.sink->clear();
+            fx.sink->confirmAnswers = {si, true};
+            p->btDelClick();
+            QCOMPARE(fx.sink->texts(), QStringList{pregunta});
+            QCOMPARE(p->lista()->isEmpty(), si);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE ID = ?"), {id}).toInt(),
+                     si ? 0 : 1);
+        }
+        // The data module still asks where nobody asked before.
+        QVERIFY(Datos()->ZDoc->beforeDelete);
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE ID = ?"), {id}).toInt(), 0);
         p->close();
 

@@ -7,6 +7,7 @@
 #include "data/tdatos.h"
 #include "data/traduccion.h"
 #include "grids/tfaux.h"
+#include "mail/ui/comunicaciones.h"
 #include "manejo.h"
 #include "patients/lib01_clientes.h"
 #include "patients/tfclientes.h"
@@ -273,6 +274,20 @@ private slots:
         QVERIFY(!w.isVisible());
         QVERIFY(fx.sink->shown.empty());
         QVERIFY(enlace(id, QStringLiteral("ES_OPORTUNIDAD")).isNull());
+    }
+
+    // The communications read on their page are closed with the window, as the patient's are.
+    void cerrarCierraComunicaciones()
+    {
+        const int id = contacto(QStringLiteral("Con envios"));
+        QVERIFY(buscaOtros(id));
+        TFOtros w;
+        w.show();
+        w.PageControl1->setCurrentWidget(w.pgEnvios);
+        QVERIFY(fx.datos->ZEnv->isOpen());
+        w.close();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!fx.datos->ZEnv->isOpen());
     }
 
     // A stored contact's follow-up: its own annotations, made here with the contact as their

@@ -133,6 +133,23 @@ private slots:
         QVERIFY(marcas->pendiente(1));
         QCOMPARE(w.grupoOrigen(), 200);
     }
+
+    // The communications read on their page are closed with the window, as the patient's are.
+    void cerrarCierraComunicaciones()
+    {
+        nuevoProve();
+        prove()->field(QStringLiteral("NOMBRE")).setValue(QStringLiteral("NORTE"));
+        QVERIFY(prove()->post());
+        const int id = prove()->field(QStringLiteral("ID")).asInteger();
+        QVERIFY(buscaProve(id));
+        TFProveedores w;
+        w.show();
+        w.PageControl1->setCurrentWidget(w.pgEnvios);
+        QVERIFY(fx.datos->ZEnv->isOpen());
+        w.close();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!fx.datos->ZEnv->isOpen());
+    }
 };
 
 QTEST_MAIN(TestTFProveedores)
