@@ -33,6 +33,19 @@ struct GridColumn
     QString filtro;    ///< filter-bar value
     FooterKind pie = FooterKind::None;
     QVariant pieValor; ///< null when the footer is empty
+
+    /// A read-only column laid out by the code (no metadata row): field, title as shown, CAMPOS
+    /// type and width.
+    static GridColumn soloLecturaDe(const QString &campo, const QString &titulo, int tipo, int ancho)
+    {
+        GridColumn c;
+        c.campo = campo;
+        c.titulo = titulo;
+        c.tipo = tipo;
+        c.ancho = ancho;
+        c.soloLectura = true;
+        return c;
+    }
 };
 
 class DatasetModel : public QAbstractTableModel

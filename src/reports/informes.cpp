@@ -227,14 +227,24 @@ Dataset *TInformes::datosGrupo(int grupo, const QString &vista) const
     }
 }
 
+namespace {
+
+// A group's query on a new statement, closed and with no row limit.
+void ponSentencia(Dataset *ds, const QString &sql)
+{
+    ds->close();
+    ds->setFetchLimit(0);
+    ds->setSql(sql);
+}
+
+} // namespace
+
 void TInformes::selecciona(int grupo, const QString &vista, const QString &sql, bool abrir)
 {
     m_seleccion = nullptr;
     Dataset *ds = datosGrupo(grupo, vista);
     if (!ds) return;
-    ds->close();
-    ds->setFetchLimit(0);
-    ds->setSql(sql);
+    ponSentencia(ds, sql);
     if (abrir)
         ds->open();
     else
@@ -345,9 +355,7 @@ bool TInformes::muestraPlantilla(const QString &plantilla, bool imprimir, bool a
                                     ErrorPlantilla e;
                                     std::shared_ptr<Documento> doc;
                                     try {
-                                        ds->close();
-                                        ds->setFetchLimit(0);
-                                        ds->setSql(sql);
+                                        ponSentencia(ds, sql);
                                         ds->open();
                                         doc = prepara(plantilla, e);
                                     } catch (const DbError &err) {

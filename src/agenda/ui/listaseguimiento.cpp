@@ -33,13 +33,7 @@ QToolButton *boton(QWidget *parent, const char *name, int texto, QStyle::Standar
 
 GridColumn columna(const char *campo, int titulo, int ancho, int tipo)
 {
-    GridColumn c;
-    c.campo = QLatin1String(campo);
-    c.titulo = buscaTraduccion(titulo);
-    c.ancho = ancho;
-    c.tipo = tipo;
-    c.soloLectura = true;
-    return c;
+    return GridColumn::soloLecturaDe(QLatin1String(campo), buscaTraduccion(titulo), tipo, ancho);
 }
 
 } // namespace

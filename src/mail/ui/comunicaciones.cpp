@@ -46,13 +46,8 @@ namespace {
 
 GridColumn columna(const char *campo, const char *titulo, int tipo, int ancho)
 {
-    GridColumn c;
-    c.campo = QLatin1String(campo);
-    c.titulo = buscaTraduccion(QLatin1String(titulo));
-    c.tipo = tipo;
-    c.ancho = ancho;
-    c.soloLectura = true;
-    return c;
+    return GridColumn::soloLecturaDe(QLatin1String(campo), buscaTraduccion(QLatin1String(titulo)), tipo,
+                                     ancho);
 }
 
 QToolButton *boton(QWidget *parent, const char *nombre, const char *texto, const char *icono)
