@@ -409,6 +409,8 @@ TFDisenador::TFDisenador(const QString &archivo, TInformes *informes, QWidget *p
     const auto color = [this](QToolButton *&b, QColor *destino, bool admiteNinguno) {
         b = new QToolButton(this);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // As wide as the other fields, so the colour's name is never cut.
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(b, &QToolButton::clicked, this, [this, destino, admiteNinguno] {
             QColorDialog::ColorDialogOptions op;
             if (admiteNinguno) op |= QColorDialog::ShowAlphaChannel;

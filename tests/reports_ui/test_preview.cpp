@@ -190,6 +190,19 @@ void TestPreview::disenador()
     // Nothing reaches the file before Save.
     QCOMPARE(lee(archivo), original);
     d.grab().save(QDir::currentPath() + QStringLiteral("/disenador.png"));
+    // The property panel as a user sees it, in both languages.
+    for (const char *idioma : {"es", "en"}) {
+        QVERIFY(TextTable::instance().load(
+            installDir() + QStringLiteral("/texts/textos_%1.xml").arg(QLatin1String(idioma))));
+        TFDisenador visto(archivo, &informes);
+        visto.resize(1250, 850);
+        visto.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&visto));
+        visto.selecciona(maestro, 0);
+        visto.grab().save(QDir::currentPath() +
+                          QStringLiteral("/disenador_%1.png").arg(QLatin1String(idioma)));
+    }
+    TextTable::instance().clear();
     d.preview();
     bool hayPreview = false;
     for (QWidget *t : QApplication::topLevelWidgets())
