@@ -1,4 +1,6 @@
 #include "motor.h"
+#include "motor_interno.h"
+#include "pdfdirecto.h"
 
 #include "data/dataset.h"
 #include "data/formato.h"
@@ -18,13 +20,8 @@
 
 namespace informe {
 
-namespace {
+namespace interno {
 
-constexpr double kPt = 72.0 / 25.4; // points per millimetre
-const QChar kMarcaPagina(0xE000);   // page number, resolved when painting
-const QChar kMarcaPaginas(0xE001);  // page count
-
-/// A 72-dpi device: text measured on it comes out in points.
 QPaintDevice *dispositivoPuntos()
 {
     static QImage img = [] {
@@ -52,6 +49,21 @@ int banderasTexto(const Objeto &o)
 {
     return int(o.alinea) | (o.ajuste ? int(Qt::TextWordWrap) : 0);
 }
+
+QString conNumerosDePagina(const QString &texto, int numero, int de)
+{
+    if (!texto.contains(kMarcaPagina) && !texto.contains(kMarcaPaginas)) return texto;
+    QString t = texto;
+    t.replace(kMarcaPagina, QString::number(numero));
+    t.replace(kMarcaPaginas, de > 0 ? QString::number(de) : QStringLiteral("…"));
+    return t;
+}
+
+} // namespace interno
+
+using namespace interno;
+
+namespace {
 
 bool esCero(const QVariant &v)
 {
@@ -846,7 +858,7 @@ private:
         if (it == metricas.end())
             it = metricas.insert(&o, QFontMetricsF(fuenteDe(m.pl, o, 72), dispositivoPuntos()));
         const QFontMetricsF &fm = *it;
-        const double w = o.ancho * kPt - 3.0;
+        const double w = o.ancho * kPt - 2 * kMargenTexto;
         const bool unaLinea = !t.contains(QLatin1Char('\n'));
         if (unaLinea && t.size() * fm.averageCharWidth() * 1.6 <= w) return fm.height() > alto + 0.5;
         if (unaLinea && fm.horizontalAdvance(t) <= w) return fm.height() > alto + 0.5;
@@ -1199,12 +1211,7 @@ void Documento::pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, co
     switch (o.tipo) {
     case TipoObjeto::Texto: {
         if (texto.isEmpty()) break;
-        QString t = texto;
-        if (t.contains(kMarcaPagina) || t.contains(kMarcaPaginas)) {
-            const Pagina &pg = m_paginas[pagina];
-            t.replace(kMarcaPagina, QString::number(pg.numero));
-            t.replace(kMarcaPaginas, pg.de > 0 ? QString::number(pg.de) : QStringLiteral("…"));
-        }
+        const QString t = conNumerosDePagina(texto, m_paginas[pagina].numero, m_paginas[pagina].de);
         if (m_dpiFuentes != dpi) {
             m_fuentes.clear();
             m_dpiFuentes = dpi;
@@ -1218,8 +1225,7 @@ void Documento::pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, co
         }
         p.setFont(*f);
         p.setPen(o.color);
-        const double margen = 1.5;
-        p.drawText(caja.adjusted(margen, 0, -margen, 0), banderasTexto(o), t);
+        p.drawText(caja.adjusted(kMargenTexto, 0, -kMargenTexto, 0), banderasTexto(o), t);
         if (recorta) p.restore();
         break;
     }
@@ -1348,9 +1354,7 @@ QStringList Documento::textos(int pagina) const
         for (int i = 0; i < c.textos.size(); ++i) {
             if (c.altos[i] < 0) continue;
             if (b.objetos[i].tipo != TipoObjeto::Texto && b.objetos[i].tipo != TipoObjeto::Html) continue;
-            QString t = c.textos[i];
-            t.replace(kMarcaPagina, QString::number(pg.numero));
-            t.replace(kMarcaPaginas, pg.de > 0 ? QString::number(pg.de) : QStringLiteral("…"));
+            QString t = conNumerosDePagina(c.textos[i], pg.numero, pg.de);
             if (b.objetos[i].tipo == TipoObjeto::Html) {
                 QTextDocument td;
                 td.setHtml(t);
@@ -1375,6 +1379,27 @@ bool Documento::exportaPdf(const QString &archivo, QString *error) const
 {
     // Written beside the target and renamed over it at the end: a failure half way (disk full,
     // the program killed) leaves the previous file, never a truncated PDF.
+    {
+        QSaveFile f(archivo);
+        if (!f.open(QIODevice::WriteOnly)) {
+            if (error) *error = QStringLiteral("cannot write %1: %2").arg(archivo, f.errorString());
+            return false;
+        }
+        switch (escribePdfDirecto(*this, f)) {
+        case ResultadoPdf::Hecho:
+            if (f.commit()) return true;
+            [[fallthrough]];
+        case ResultadoPdf::Error:
+            if (error) *error = QStringLiteral("cannot write %1: %2").arg(archivo, f.errorString());
+            f.cancelWriting();
+            return false;
+        case ResultadoPdf::NoSoportado:
+            f.cancelWriting();
+            break;
+        }
+    }
+    // Rich text, or characters the report's fonts do not hold: Qt's writer, which shapes the
+    // text and falls back to other fonts.
     QSaveFile f(archivo);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error) *error = QStringLiteral("cannot write %1: %2").arg(archivo, f.errorString());

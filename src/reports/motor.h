@@ -112,6 +112,7 @@ public:
 private:
     friend class Motor;
     friend class Maquetador;
+    friend class EscritorPdf;
     Plantilla m_plantilla;
     QString m_dir;
     QVector<Pagina> m_paginas;
