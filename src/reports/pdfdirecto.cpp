@@ -205,7 +205,7 @@ public:
     }
 
     /// Glyphs of a text into codes; false when the font lacks one of its characters.
-    bool codifica(const QString &s, std::vector<quint16> &g, std::vector<qint16> &k, long &unidades)
+    bool codifica(const QString &s, std::vector<quint16> &g, std::vector<int> &k, long &unidades)
     {
         g.clear();
         k.clear();
@@ -231,7 +231,7 @@ public:
             }
             if (m == 0x10000) continue;
             const quint16 gi = quint16(m - 1);
-            qint16 ajuste = 0;
+            int ajuste = 0;
             if (!g.empty() && conParejas[g.back()]) {
                 const auto it = parejas.find((quint32(g.back()) << 16) | gi);
                 if (it != parejas.end()) ajuste = it->second;
@@ -341,6 +341,18 @@ public:
         return f;
     }
 
+    /// Glyph of the space character (0 when the font has none).
+    quint16 espacio()
+    {
+        if (glifoEspacio < 0) {
+            std::vector<quint16> g;
+            std::vector<int> k;
+            long u = 0;
+            glifoEspacio = codifica(QStringLiteral(" "), g, k, u) && g.size() == 1 ? g[0] : 0;
+        }
+        return quint16(glifoEspacio);
+    }
+
     QRawFont raw;
     QByteArray nombre;
     int id = 0;
@@ -399,6 +411,7 @@ private:
 
     QByteArray head, hhea, maxp, hmtx, loca, glyf, cvt, fpgm, prep;
     bool locaLarga = false;
+    int glifoEspacio = -1;
     std::vector<quint32> mapa; ///< UTF-16 unit -> glyph + 1; 0 not looked up yet
 };
 
@@ -627,8 +640,8 @@ private:
     QHash<const Objeto *, Estilo> estilos;
     QHash<QString, int> imagenes;
     std::vector<quint16> codigos;
-    std::vector<qint16> ajustes; ///< kerning before each glyph, font units
-    double limite = 1e9;         ///< a clipped text's lines starting below this are not written
+    std::vector<int> ajustes; ///< room before each glyph (kerning, justification), font units
+    double limite = 1e9;      ///< a clipped text's lines starting below this are not written
 
     // State of the page being written.
     std::string c;
@@ -831,7 +844,7 @@ private:
         num(c, (py - lineaY) / 100.0);
         lineaX = px;
         lineaY = py;
-        const bool conAjustes = std::any_of(ajustes.begin(), ajustes.end(), [](qint16 v) { return v != 0; });
+        const bool conAjustes = std::any_of(ajustes.begin(), ajustes.end(), [](int v) { return v != 0; });
         c += conAjustes ? " Td [(" : " Td (";
         for (size_t i = 0; i < codigos.size(); ++i) {
             if (ajustes[i]) {
@@ -936,14 +949,44 @@ private:
             y0 = r.bottom() - h;
         else if (o.alinea & Qt::AlignVCenter)
             y0 = r.top() + (r.height() - h) / 2;
-        for (const L &l : lineas) {
+        const bool justifica = o.alinea & Qt::AlignJustify;
+        for (size_t i = 0; i < lineas.size(); ++i) {
+            const L &l = lineas[i];
             if (y0 + l.y >= limite) break; // clipped away whole
             QString s = tt.mid(l.ini, l.largo);
+            // The last line of a paragraph keeps its natural spacing.
+            const bool finParrafo = i + 1 == lineas.size() || s.endsWith(QChar::LineSeparator);
             while (!s.isEmpty() && (s.back().isSpace() || s.back() == QChar::LineSeparator))
                 s.chop(1);
             long unidades = 0;
             codifica(e, s, unidades);
+            if (justifica && !finParrafo) justificaLinea(e, r.width(), unidades);
             linea(e, o, xAlineada(o, r, anchoDe(e, unidades)), y0 + l.y + e.ascendente);
+        }
+    }
+
+    /// Spreads the room left on a line over its spaces (those between words), as Qt does.
+    void justificaLinea(const Estilo &e, double ancho, long &unidades)
+    {
+        const quint16 espacio = e.fuente->espacio();
+        size_t primero = 0;
+        while (primero < codigos.size() && codigos[primero] == espacio)
+            ++primero;
+        int huecos = 0;
+        for (size_t i = primero; i + 1 < codigos.size(); ++i)
+            huecos += codigos[i] == espacio;
+        const double sobra = ancho - anchoDe(e, unidades);
+        if (huecos == 0 || sobra <= 0) return;
+        const double porHueco = sobra * e.fuente->upem / e.tam / huecos;
+        double acumulado = 0;
+        for (size_t i = primero; i + 1 < codigos.size(); ++i) {
+            if (codigos[i] != espacio) continue;
+            // Rounded as a running sum, so the line ends where it should.
+            const long antes = std::lround(acumulado);
+            acumulado += porHueco;
+            const int extra = int(std::lround(acumulado) - antes);
+            ajustes[i + 1] += extra;
+            unidades += extra;
         }
     }
 

@@ -44,8 +44,9 @@ QVector<Palabra> palabras(const QString &pdf)
     QVector<Palabra> out;
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        out.append({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
-                    m.captured(3).toDouble(), m.captured(4).toDouble()});
+        // Qt's writer prints ligatures ("fi" as one glyph); read as the letters they join.
+        out.append({m.captured(5).normalized(QString::NormalizationForm_KC), m.captured(1).toDouble(),
+                    m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()});
     }
     return out;
 }
@@ -120,12 +121,14 @@ void TstPdf::mismasPalabrasEnSuSitio()
     t.filasDatos[3][0] = largo;
     const auto doc = prepara(R"(<?xml version="1.0"?>
 <informe version="1" papel="210x297" margenes="12,10,12,10" familia="DejaVu Sans" tam="9">
- <banda tipo="cabecera_pagina" alto="30">
+ <banda tipo="cabecera_pagina" alto="52">
   <texto x="0" y="0" ancho="60" alto="12" alinea="izquierda arriba">Izquierda arriba</texto>
   <texto x="60" y="0" ancho="60" alto="12" alinea="centro medio" negrita="1">Centro medio</texto>
   <texto x="120" y="0" ancho="60" alto="12" alinea="derecha abajo" cursiva="1" tam="11">Derecha abajo</texto>
   <texto x="0" y="14" ancho="40" alto="7" ajuste="0" color="#1f4e79">Recortado sin ajuste que no cabe en la caja</texto>
   <texto x="120" y="14" ancho="60" alto="8" alinea="derecha">Hoja [Page] de [Pages]</texto>
+  <texto x="0" y="30" ancho="90" alto="20" alinea="justificado" tam="7">De acuerdo con la normativa de protección de datos, le informamos de que sus datos personales y de salud serán tratados por la clínica con la finalidad de prestarle asistencia sanitaria.
+Puede ejercer sus derechos de acceso.</texto>
   <linea x="0" y="24" ancho="186" alto="0" borde="0.3"/>
   <rectangulo x="0" y="25" ancho="186" alto="4" fondo="#e3e8ee" borde="0.2"/>
  </banda>
