@@ -2,7 +2,7 @@
 // (the floor, measured in the same run): the PDF of one invoice; the invoice report over 1 000
 // invoices; the patient list over every patient, as the first page of the preview (the first
 // rows selected, laid out to the first page and painted, as the preview shows it before the rest)
-// and as a whole PDF.
+// and as a whole PDF (then the same document through Qt's PDF writer, for comparison).
 //
 // usage: bench_informes <database.fdb | host:file> [--reports DIR]
 //        (create one with quelmar-admin create-db X --scale 100000; templates from the
@@ -16,7 +16,7 @@
 #include "reports/informes.h"
 
 #include <QGuiApplication>
-#include <QPainter>
+#include <QPageLayout>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -137,33 +137,24 @@ int main(int argc, char **argv)
     std::printf("patients_pdf_ms %.0f (%d pages; floor fetch %.0f ms; ratio %.2f, goal <= 3)\n", entera,
                 paginas, suelo, entera / suelo);
 
-    // What Qt's PDF writer alone costs for the same texts: each page's texts drawn one per line
-    // at fixed places with the default font, no layout, no report.
+    // The same laid-out document painted through Qt's PDF writer (what the program did before it
+    // wrote its own PDF), for comparison with the "pdf" part above.
     {
         inf.selecciona(100, QString(), sqlPac);
         auto doc = prepara(inf, QStringLiteral("lc1"));
-        QVector<QStringList> textos;
-        for (int i = 0; i < doc->paginas(); ++i)
-            textos.append(doc->textos(i));
         QElapsedTimer t;
         t.start();
+        doc->exportaPdf(pdf);
+        const double propio = ms(t);
+        t.restart();
         QPdfWriter w(pdf);
         w.setResolution(600);
-        w.setPageSize(QPageSize(QPageSize::A4));
-        QPainter p(&w);
-        p.scale(600 / 72.0, 600 / 72.0);
-        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
-        for (int i = 0; i < textos.size(); ++i) {
-            if (i > 0) w.newPage();
-            int k = 0;
-            for (const QString &s : textos[i]) {
-                p.drawText(QPointF(30 + (k % 6) * 90, 40 + (k / 6) * 11), s);
-                ++k;
-            }
-        }
-        p.end();
-        std::printf("  bare_qpdfwriter_same_texts_ms %.0f (%d pages: the PDF writer's own share)\n", ms(t),
-                    int(textos.size()));
+        w.setPageLayout(QPageLayout(QPageSize(doc->papelMm(), QPageSize::Millimeter),
+                                    doc->apaisado() ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                    QMarginsF(0, 0, 0, 0)));
+        doc->imprime(w);
+        std::printf("  same_document_pdf_ms own writer %.0f, through QPdfWriter %.0f (%d pages)\n", propio,
+                    ms(t), doc->paginas());
     }
     return 0;
 }

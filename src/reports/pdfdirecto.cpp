@@ -155,6 +155,15 @@ quint32 sumaTabla(const QByteArray &t)
 
 // ------------------------------------------------------------------ fonts
 
+/// Characters that only print right once shaped: combining marks, right-to-left and complex
+/// scripts, direction controls. Text holding them is left to Qt, which shapes it.
+bool necesitaFormas(char16_t c)
+{
+    return (c >= 0x0300 && c < 0x0370) || (c >= 0x0590 && c < 0x10A0) || (c >= 0x1100 && c < 0x1E00) ||
+           (c >= 0x200C && c < 0x2010) || (c >= 0x202A && c < 0x202F) || (c >= 0x2066 && c < 0x206A) ||
+           (c >= 0xFB1D && c < 0xFE00) || (c >= 0xFE20 && c < 0xFE30) || (c >= 0xFE70 && c < 0xFEFF);
+}
+
 /// A TrueType font as the PDF embeds it: glyph codes are glyph indexes (Identity-H), the
 /// file holds only the glyphs used.
 class FuentePdf
@@ -215,7 +224,7 @@ public:
             if (c < 0x20) c = 0x20; // a tab or stray control prints as a space
             quint32 &m = mapa[c];
             if (m == 0) {
-                if (ch.isSurrogate()) return false;
+                if (ch.isSurrogate() || necesitaFormas(c)) return false;
                 quint32 gi = 0;
                 int n = 1;
                 const QChar q(c);

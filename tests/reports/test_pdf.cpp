@@ -217,9 +217,11 @@ void TstPdf::fuentesIncrustadas()
 
 void TstPdf::caracteresQueLaFuenteNoTiene()
 {
-    // Text beyond the template's font (a Chinese name, an emoji) goes through Qt's writer,
-    // which finds another font: nothing is lost, the rest of the page is as it was.
-    for (const QString &raro : {QStringLiteral("王小明"), QStringLiteral("Cita 😀")}) {
+    // Text beyond the template's font (a Chinese name, an emoji) or that must be shaped (an
+    // Arabic name, an accent typed as a combining mark) goes through Qt's writer, which finds
+    // another font and shapes it: nothing is lost, the rest of the page is as it was.
+    for (const QString &raro : {QStringLiteral("王小明"), QStringLiteral("Cita 😀"), QStringLiteral("محمد"),
+                                QStringLiteral("Jose\u0301")}) {
         Tabla t;
         t.columnas = {QStringLiteral("N")};
         t.filasDatos.append({QStringLiteral("García")});
