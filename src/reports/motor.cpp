@@ -1219,9 +1219,10 @@ void Documento::pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, co
         auto f = m_fuentes.find(&o);
         if (f == m_fuentes.end()) f = m_fuentes.insert(&o, fuenteDe(m_plantilla, o, dpi));
         // Clipping costs the PDF a path per text: only texts that overflow get one.
+        // Clipped within the text's margins, so a cut text never runs into the next column.
         if (recorta) {
             p.save();
-            p.setClipRect(caja, Qt::IntersectClip);
+            p.setClipRect(caja.adjusted(kMargenTexto, 0, -kMargenTexto, 0), Qt::IntersectClip);
         }
         p.setFont(*f);
         p.setPen(o.color);

@@ -905,7 +905,7 @@ private:
         limite = recorta ? caja.bottom() : 1e9;
         const Estilo &e = estilo(o);
         const QRectF r = caja.adjusted(kMargenTexto, 0, -kMargenTexto, 0);
-        if (recorta) recorte(caja);
+        if (recorta) recorte(r); // within the margins: a cut text never runs into the next column
         long unidades = 0;
         if (!t.contains(QLatin1Char('\n')) && (codifica(e, t, unidades), true) &&
             (!o.ajuste || anchoDe(e, unidades) <= r.width())) {
