@@ -59,6 +59,40 @@ QString conNumerosDePagina(const QString &texto, int numero, int de)
     return t;
 }
 
+QRectF cajaImagen(const Objeto &o, const QRectF &caja, const QSizeF &tamImagen)
+{
+    QSizeF s = tamImagen;
+    s.scale(caja.size(), Qt::KeepAspectRatio);
+    double x = caja.left();
+    if (o.alinea & Qt::AlignRight) x = caja.right() - s.width();
+    if (o.alinea & Qt::AlignHCenter) x = caja.center().x() - s.width() / 2;
+    double y = caja.top();
+    if (o.alinea & Qt::AlignBottom) y = caja.bottom() - s.height();
+    if (o.alinea & Qt::AlignVCenter) y = caja.center().y() - s.height() / 2;
+    return QRectF(QPointF(x, y), s);
+}
+
+SimboloQr simboloQr(const QString &texto, const QRectF &caja)
+{
+    SimboloQr out;
+    if (texto.isEmpty()) return out;
+    const QByteArray datos = texto.toUtf8();
+    QRcode *qr = QRcode_encodeString(datos.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (!qr) return out;
+    const int n = qr->width;
+    const double lado = std::min(caja.width(), caja.height());
+    const double m = lado / (n + 2);
+    out.fondo = QRectF(caja.topLeft(), QSizeF(lado, lado));
+    for (int yy = 0; yy < n; ++yy)
+        for (int xx = 0; xx < n; ++xx)
+            if (qr->data[yy * n + xx] & 1)
+                // A hair wider than a module, so neighbours print without a seam.
+                out.modulos.append(
+                    QRectF(caja.left() + (xx + 1) * m, caja.top() + (yy + 1) * m, m * 1.02, m * 1.02));
+    QRcode_free(qr);
+    return out;
+}
+
 } // namespace interno
 
 using namespace interno;
@@ -1247,15 +1281,7 @@ void Documento::pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, co
     case TipoObjeto::Imagen: {
         const QImage img = m_imagenes.value(texto);
         if (img.isNull()) break;
-        QSizeF s = img.size();
-        s.scale(caja.size(), Qt::KeepAspectRatio);
-        double x = caja.left();
-        if (o.alinea & Qt::AlignRight) x = caja.right() - s.width();
-        if (o.alinea & Qt::AlignHCenter) x = caja.center().x() - s.width() / 2;
-        double y = caja.top();
-        if (o.alinea & Qt::AlignBottom) y = caja.bottom() - s.height();
-        if (o.alinea & Qt::AlignVCenter) y = caja.center().y() - s.height() / 2;
-        p.drawImage(QRectF(QPointF(x, y), s), img);
+        p.drawImage(cajaImagen(o, caja, img.size()), img);
         break;
     }
     case TipoObjeto::Linea: {
@@ -1272,23 +1298,11 @@ void Documento::pintaObjeto(QPainter &p, const Objeto &o, const QRectF &caja, co
     case TipoObjeto::Rectangulo:
         break;
     case TipoObjeto::Qr: {
-        if (texto.isEmpty()) break;
-        const QByteArray datos = texto.toUtf8();
-        QRcode *qr = QRcode_encodeString(datos.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-        if (!qr) break;
-        const int n = qr->width;
-        const double lado = std::min(caja.width(), caja.height());
-        const double m = lado / (n + 2); // two modules of quiet zone around the symbol
-        p.save();
-        p.fillRect(QRectF(caja.topLeft(), QSizeF(lado, lado)), Qt::white);
-        for (int yy = 0; yy < n; ++yy)
-            for (int xx = 0; xx < n; ++xx)
-                if (qr->data[yy * n + xx] & 1)
-                    p.fillRect(
-                        QRectF(caja.left() + (xx + 1) * m, caja.top() + (yy + 1) * m, m * 1.02, m * 1.02),
-                        Qt::black);
-        p.restore();
-        QRcode_free(qr);
+        const SimboloQr qr = simboloQr(texto, caja);
+        if (qr.fondo.isEmpty()) break;
+        p.fillRect(qr.fondo, Qt::white);
+        for (const QRectF &m : qr.modulos)
+            p.fillRect(m, Qt::black);
         break;
     }
     }

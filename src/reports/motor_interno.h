@@ -4,6 +4,8 @@
 
 #include <QChar>
 #include <QFont>
+#include <QRectF>
+#include <QVector>
 
 class QPaintDevice;
 
@@ -22,5 +24,18 @@ QFont fuenteDe(const Plantilla &pl, const Objeto &o, double dpi);
 int banderasTexto(const Objeto &o);
 /// The text with its page markers replaced; a count not known yet prints as "…".
 QString conNumerosDePagina(const QString &texto, int numero, int de);
+
+/// Where an image of the given size is drawn in an object's box: scaled to fit, keeping its
+/// shape, placed by the object's alignment.
+QRectF cajaImagen(const Objeto &o, const QRectF &caja, const QSizeF &tamImagen);
+
+/// A QR code drawn in a box: a white square with the dark modules on it (two modules of quiet
+/// zone around the symbol). Empty when the text cannot be encoded.
+struct SimboloQr
+{
+    QRectF fondo;
+    QVector<QRectF> modulos;
+};
+SimboloQr simboloQr(const QString &texto, const QRectF &caja);
 
 } // namespace informe::interno

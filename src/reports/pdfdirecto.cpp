@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
-#include <qrencode.h>
 
 #include <algorithm>
 #include <cmath>
@@ -709,16 +708,21 @@ private:
         enTexto = false;
     }
 
+    /// Two numbers and an operator: "x y op ".
+    void par(double x, double y, const char *op)
+    {
+        num(c, x);
+        c += ' ';
+        num(c, y);
+        c += ' ';
+        c += op;
+        c += ' ';
+    }
+
     void rect(const QRectF &r)
     {
-        num(c, r.left());
-        c += ' ';
-        num(c, alto - r.bottom());
-        c += ' ';
-        num(c, r.width());
-        c += ' ';
-        num(c, r.height());
-        c += " re ";
+        par(r.left(), alto - r.bottom(), "");
+        par(r.width(), r.height(), "re");
     }
 
     void rellena(const QRectF &r, const QColor &col)
@@ -769,14 +773,9 @@ private:
                   std::max(0.1, o.borde > 0 ? o.borde : 0.25) * kPt, true);
             // A line runs along the box's longer side.
             const QPointF fin = r.width() >= r.height() ? r.topRight() : r.bottomLeft();
-            num(c, r.left());
-            c += ' ';
-            num(c, alto - r.top());
-            c += " m ";
-            num(c, fin.x());
-            c += ' ';
-            num(c, alto - fin.y());
-            c += " l S\n";
+            par(r.left(), alto - r.top(), "m");
+            par(fin.x(), alto - fin.y(), "l");
+            c += "S\n";
             return;
         }
         case TipoObjeto::Rectangulo:
@@ -1001,23 +1000,15 @@ private:
 
     void qr(const QRectF &r, const QString &texto)
     {
-        if (texto.isEmpty()) return;
-        const QByteArray datos = texto.toUtf8();
-        QRcode *q = QRcode_encodeString(datos.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-        if (!q) return;
-        const int n = q->width;
-        const double lado = std::min(r.width(), r.height());
-        const double m = lado / (n + 2); // two modules of quiet zone around the symbol
-        rellena(QRectF(r.topLeft(), QSizeF(lado, lado)), Qt::white);
+        const SimboloQr qr = simboloQr(texto, r);
+        if (qr.fondo.isEmpty()) return;
+        rellena(qr.fondo, Qt::white);
         c += "0 0 0 rg\n";
-        for (int yy = 0; yy < n; ++yy)
-            for (int xx = 0; xx < n; ++xx)
-                if (q->data[yy * n + xx] & 1) {
-                    rect(QRectF(r.left() + (xx + 1) * m, r.top() + (yy + 1) * m, m * 1.02, m * 1.02));
-                    c += '\n';
-                }
+        for (const QRectF &m : qr.modulos) {
+            rect(m);
+            c += '\n';
+        }
         c += "f\n";
-        QRcode_free(q);
     }
 
     void imagen(const Objeto &o, const QRectF &r, const QString &clave)
@@ -1025,23 +1016,16 @@ private:
         const QImage img = d.m_imagenes.value(clave);
         if (img.isNull()) return;
         const int id = idImagen(clave, img);
-        QSizeF s = img.size();
-        s.scale(r.size(), Qt::KeepAspectRatio);
-        double x = r.left();
-        if (o.alinea & Qt::AlignRight) x = r.right() - s.width();
-        if (o.alinea & Qt::AlignHCenter) x = r.center().x() - s.width() / 2;
-        double y = r.top();
-        if (o.alinea & Qt::AlignBottom) y = r.bottom() - s.height();
-        if (o.alinea & Qt::AlignVCenter) y = r.center().y() - s.height() / 2;
+        const QRectF s = cajaImagen(o, r, img.size());
         cierraTexto();
         c += "q ";
         num(c, s.width());
         c += " 0 0 ";
         num(c, s.height());
         c += ' ';
-        num(c, x);
+        num(c, s.left());
         c += ' ';
-        num(c, alto - y - s.height());
+        num(c, alto - s.bottom());
         c += " cm /Im" + std::to_string(id) + " Do Q\n";
         olvidaEstado();
     }

@@ -11,6 +11,7 @@
 #include "sales/lib01_ventas.h"
 #include "sales/registros.h"
 #include "sales/registros_xml.h"
+#include "tabla_prueba.h"
 #include "testkit.h"
 
 #include <QBuffer>
@@ -75,17 +76,6 @@ QString euros(double v)
     QLocale es(QLocale::Spanish, QLocale::Spain);
     return es.toString(v, 'f', 2);
 }
-
-/// Rows held in memory, for engine cases that need no database.
-class Tabla : public Fuente
-{
-public:
-    QStringList columnas;
-    QVector<QVariantList> filasDatos;
-    int filas() const override { return int(filasDatos.size()); }
-    int campo(const QString &n) const override { return int(columnas.indexOf(n)); }
-    QVariant valor(int f, int c) const override { return filasDatos[f][c]; }
-};
 
 Plantilla leeTexto(const QByteArray &xml)
 {

@@ -2,6 +2,7 @@
 // as subsets that map back to Unicode, images with and without transparency, and the cases it
 // leaves to Qt (characters its fonts lack). Read back with poppler's tools.
 #include "reports/motor.h"
+#include "tabla_prueba.h"
 
 #include <QImage>
 #include <QPageLayout>
@@ -50,16 +51,6 @@ QVector<Palabra> palabras(const QString &pdf)
     }
     return out;
 }
-
-class Tabla : public Fuente
-{
-public:
-    QStringList columnas;
-    QVector<QVariantList> filasDatos;
-    int filas() const override { return int(filasDatos.size()); }
-    int campo(const QString &n) const override { return int(columnas.indexOf(n)); }
-    QVariant valor(int f, int c) const override { return filasDatos[f][c]; }
-};
 
 std::shared_ptr<Documento> prepara(const QByteArray &xml, Tabla *t = nullptr)
 {
