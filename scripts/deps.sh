@@ -9,7 +9,7 @@ pkgs=(
   qt6-svg-dev libqrencode-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libcurl4-openssl-dev libsane-dev libxlsxwriter-dev libboost-stacktrace-dev libicu-dev
-  iso-codes xdg-utils adwaita-icon-theme fonts-dejavu-core
+  iso-codes xdg-utils adwaita-icon-theme fonts-dejavu-core fonts-dejavu-extra
   qt6-translations-l10n
 )
 if [ "$what" = test ]; then

@@ -172,6 +172,10 @@ public:
     {
         raw = QRawFont::fromFont(f);
         if (!raw.isValid()) return false;
+        // A family without a bold or italic face gets one made up by Qt's painter; this writer
+        // only has the faces there are.
+        if ((f.bold() && raw.weight() < QFont::DemiBold) || (f.italic() && raw.style() == QFont::StyleNormal))
+            return false;
         head = raw.fontTable("head");
         hhea = raw.fontTable("hhea");
         maxp = raw.fontTable("maxp");
@@ -469,7 +473,6 @@ public:
     }
 
     int cuenta() const { return m_siguiente; }
-    bool fallo() const { return m_fallo; }
 
 private:
     struct Trabajo
