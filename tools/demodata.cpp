@@ -9,11 +9,14 @@
 
 #include "treasury/bancos.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
 #include <QMap>
+#include <QPainter>
 #include <QPair>
 #include <QSet>
 #include <QTime>
@@ -77,6 +80,28 @@ QDate laborableSiguiente(QDate d)
     while (!laborable(d))
         d = d.addDays(1);
     return d;
+}
+
+/// The demo clinic's logo, as a clinic would upload it: a PNG with a transparent ground (a
+/// white cross on a blue rounded square).
+QByteArray logo()
+{
+    QImage img(240, 240, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1f, 0x4e, 0x79));
+    p.drawRoundedRect(QRectF(10, 10, 220, 220), 44, 44);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(95, 50, 50, 140));
+    p.drawRect(QRectF(50, 95, 140, 50));
+    p.end();
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return png;
 }
 
 QString relleno(qint64 n, int ancho)
@@ -1006,6 +1031,7 @@ public:
         m_db.exec(
             QStringLiteral("UPDATE EMPRESA SET FACTURA_A = ?, PRESUPUESTO = ?, HISTORIA = ? WHERE ID = 1"),
             {m_a.facturaA, m_a.presupuesto, m_a.historia});
+        m_db.exec(QStringLiteral("UPDATE EMPRESA SET LOGO = ? WHERE ID = 1"), {logo()});
     }
 
     qint64 filas() const { return m_w.filas(); }
