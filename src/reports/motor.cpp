@@ -1,4 +1,5 @@
 #include "motor.h"
+#include "metrica_fuente.h"
 #include "motor_interno.h"
 #include "pdfdirecto.h"
 
@@ -895,12 +896,47 @@ private:
         const double w = o.ancho * kPt - 2 * kMargenTexto;
         const bool unaLinea = !t.contains(QLatin1Char('\n'));
         if (unaLinea && t.size() * fm.averageCharWidth() * 1.6 <= w) return fm.height() > alto + 0.5;
-        if (unaLinea && fm.horizontalAdvance(t) <= w) return fm.height() > alto + 0.5;
+        if (unaLinea) {
+            // Measured from the font's tables, as the PDF writer draws it; Qt shapes what those
+            // cannot measure.
+            double ancho = 0;
+            if (!anchoRapido(o, t, ancho)) ancho = fm.horizontalAdvance(t);
+            if (ancho <= w) return fm.height() > alto + 0.5;
+            if (!o.ajuste) return true;
+        }
         const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), banderasTexto(o), t);
         return r.height() > alto + 0.5 || (!o.ajuste && r.width() > w);
     }
 
     QHash<const Objeto *, QFontMetricsF> metricas;
+
+    struct Medida
+    {
+        MetricaFuente *fuente = nullptr; ///< null: the font's tables cannot measure it
+        double tam = 0;
+    };
+    QHash<const Objeto *, Medida> medidas;
+    QHash<QString, std::shared_ptr<MetricaFuente>> fuentesMedida;
+
+    bool anchoRapido(const Objeto &o, const QString &t, double &ancho)
+    {
+        auto it = medidas.find(&o);
+        if (it == medidas.end()) {
+            Medida md;
+            const QFont f = fuenteDe(m.pl, o, 72);
+            const QString clave =
+                f.family() + QLatin1Char(f.bold() ? 'b' : 'r') + QLatin1Char(f.italic() ? 'i' : 'r');
+            auto &mf = fuentesMedida[clave];
+            if (!mf) {
+                mf = std::make_shared<MetricaFuente>();
+                if (!mf->carga(f)) mf->glifos = -1;
+            }
+            if (mf->glifos > 0) md.fuente = mf.get();
+            md.tam = f.pointSizeF();
+            it = medidas.insert(&o, md);
+        }
+        return it->fuente && it->fuente->ancho(t, it->tam, ancho);
+    }
 
     double mideTexto(const Objeto &o, const QString &t)
     {

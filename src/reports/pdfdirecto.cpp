@@ -1,5 +1,6 @@
 #include "pdfdirecto.h"
 
+#include "metrica_fuente.h"
 #include "motor.h"
 #include "motor_interno.h"
 
@@ -108,16 +109,6 @@ std::string cadenaPdf(const QString &s)
     return b;
 }
 
-quint16 u16(const QByteArray &t, int o)
-{
-    return quint16((uchar(t[o]) << 8) | uchar(t[o + 1]));
-}
-
-quint32 u32(const QByteArray &t, int o)
-{
-    return (quint32(u16(t, o)) << 16) | u16(t, o + 2);
-}
-
 void pon16(QByteArray &t, int o, quint16 v)
 {
     t[o] = char(v >> 8);
@@ -154,47 +145,18 @@ quint32 sumaTabla(const QByteArray &t)
 
 // ------------------------------------------------------------------ fonts
 
-/// Characters that only print right once shaped: combining marks, right-to-left and complex
-/// scripts, direction controls. Text holding them is left to Qt, which shapes it.
-bool necesitaFormas(char16_t c)
-{
-    return (c >= 0x0300 && c < 0x0370) || (c >= 0x0590 && c < 0x10A0) || (c >= 0x1100 && c < 0x1E00) ||
-           (c >= 0x200C && c < 0x2010) || (c >= 0x202A && c < 0x202F) || (c >= 0x2066 && c < 0x206A) ||
-           (c >= 0xFB1D && c < 0xFE00) || (c >= 0xFE20 && c < 0xFE30) || (c >= 0xFE70 && c < 0xFEFF);
-}
-
 /// A TrueType font as the PDF embeds it: glyph codes are glyph indexes (Identity-H), the
 /// file holds only the glyphs used.
-class FuentePdf
+class FuentePdf : public MetricaFuente
 {
 public:
     bool carga(const QFont &f)
     {
-        raw = QRawFont::fromFont(f);
-        if (!raw.isValid()) return false;
-        // A family without a bold or italic face gets one made up by Qt's painter; this writer
-        // only has the faces there are.
-        if ((f.bold() && raw.weight() < QFont::DemiBold) || (f.italic() && raw.style() == QFont::StyleNormal))
-            return false;
-        head = raw.fontTable("head");
-        hhea = raw.fontTable("hhea");
-        maxp = raw.fontTable("maxp");
-        hmtx = raw.fontTable("hmtx");
+        if (!MetricaFuente::carga(f)) return false;
         loca = raw.fontTable("loca");
         glyf = raw.fontTable("glyf");
-        if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || hmtx.isEmpty() || loca.isEmpty() ||
-            glyf.isEmpty())
-            return false; // no TrueType outlines
-        upem = u16(head, 18);
-        if (upem == 0) return false;
         locaLarga = qint16(u16(head, 50)) == 1;
-        glifos = u16(maxp, 4);
         if (loca.size() < (glifos + 1) * (locaLarga ? 4 : 2)) return false;
-        const int nh = u16(hhea, 34);
-        if (nh == 0 || hmtx.size() < nh * 4) return false;
-        avance.resize(glifos);
-        for (int g = 0; g < glifos; ++g)
-            avance[g] = u16(hmtx, 4 * std::min(g, nh - 1));
         ascendente = qint16(u16(hhea, 4));
         descendente = qint16(u16(hhea, 6));
         for (int i = 0; i < 4; ++i)
@@ -209,55 +171,12 @@ public:
             if (c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('-')))
                 nombre += char(c.unicode());
         cursiva = raw.style() != QFont::StyleNormal;
-        leeParejas(raw.fontTable("kern"));
-        mapa.assign(65536, 0);
-        usado.assign(glifos, 0);
         unicode.assign(glifos, 0);
+        m_unicode = &unicode;
         return true;
     }
 
-    /// Glyphs of a text into codes; false when the font lacks one of its characters.
-    bool codifica(const QString &s, std::vector<quint16> &g, std::vector<int> &k, long &unidades)
-    {
-        g.clear();
-        k.clear();
-        unidades = 0;
-        for (QChar ch : s) {
-            char16_t c = ch.unicode();
-            if (c < 0x20) c = 0x20; // a tab or stray control prints as a space
-            quint32 &m = mapa[c];
-            if (m == 0) {
-                if (ch.isSurrogate() || necesitaFormas(c)) return false;
-                quint32 gi = 0;
-                int n = 1;
-                const QChar q(c);
-                if (!raw.glyphIndexesForChars(&q, 1, &gi, &n) || n != 1 || gi == 0 || gi >= quint32(glifos)) {
-                    // Characters with nothing to draw need no glyph of their own.
-                    if (c == 0xAD || c == 0x200B || c == 0xFEFF) {
-                        m = 0x10000;
-                        continue;
-                    }
-                    return false;
-                }
-                m = gi + 1;
-            }
-            if (m == 0x10000) continue;
-            const quint16 gi = quint16(m - 1);
-            int ajuste = 0;
-            if (!g.empty() && conParejas[g.back()]) {
-                const auto it = parejas.find((quint32(g.back()) << 16) | gi);
-                if (it != parejas.end()) ajuste = it->second;
-            }
-            g.push_back(gi);
-            k.push_back(ajuste);
-            unidades += avance[gi] + ajuste;
-            if (!usado[gi]) {
-                usado[gi] = 1;
-                unicode[gi] = c;
-            }
-        }
-        return true;
-    }
+    bool usado(int g) const { return unicode[g] != 0; }
 
     /// The font file holding the glyphs used (and those they are built from); the others are
     /// empty, so glyph indexes stay as they were.
@@ -267,7 +186,7 @@ public:
         std::vector<int> pila;
         guarda[0] = 1;
         for (int g = 0; g < glifos; ++g)
-            if (usado[g]) {
+            if (usado(g)) {
                 guarda[g] = 1;
                 pila.push_back(g);
             }
@@ -353,60 +272,14 @@ public:
         return f;
     }
 
-    /// Glyph of the space character (0 when the font has none).
-    quint16 espacio()
-    {
-        if (glifoEspacio < 0) {
-            std::vector<quint16> g;
-            std::vector<int> k;
-            long u = 0;
-            glifoEspacio = codifica(QStringLiteral(" "), g, k, u) && g.size() == 1 ? g[0] : 0;
-        }
-        return quint16(glifoEspacio);
-    }
-
-    QRawFont raw;
     QByteArray nombre;
     int id = 0;
-    int upem = 1000;
-    int glifos = 0;
     int ascendente = 0, descendente = 0, altoMayusculas = 0;
     int caja[4] = {0, 0, 0, 0};
     bool cursiva = false;
-    std::vector<quint16> avance;
-    std::vector<char> usado;
-    std::vector<char16_t> unicode;
+    std::vector<char16_t> unicode; ///< first character drawn with each glyph; 0: unused
 
 private:
-    /// Kerning pairs of the classic table (horizontal, format 0), as Qt applies them.
-    void leeParejas(const QByteArray &t)
-    {
-        conParejas.assign(glifos, 0);
-        if (t.size() < 4 || u16(t, 0) != 0) return;
-        const int tablas = u16(t, 2);
-        int o = 4;
-        for (int i = 0; i < tablas && o + 14 <= t.size(); ++i) {
-            const int largo = u16(t, o + 2), cobertura = u16(t, o + 4);
-            const int pares = u16(t, o + 6);
-            // Format 0, horizontal, kerning values (not minimums), not cross-stream.
-            if ((cobertura >> 8) == 0 && (cobertura & 0x7) == 0x1) {
-                for (int p = 0, q = o + 14; p < pares && q + 6 <= t.size(); ++p, q += 6) {
-                    const quint16 izq = u16(t, q), der = u16(t, q + 2);
-                    const qint16 v = qint16(u16(t, q + 4));
-                    if (izq >= glifos || v == 0) continue;
-                    parejas[(quint32(izq) << 16) | der] += v;
-                    conParejas[izq] = 1;
-                }
-                o += std::max(largo, 14 + 6 * pares); // the 16-bit length overflows on big tables
-            } else {
-                o += std::max(largo, 6);
-            }
-        }
-    }
-
-    std::unordered_map<quint32, qint16> parejas;
-    std::vector<char> conParejas;
-
     std::pair<int, int> rango(int g) const
     {
         int ini, fin;
@@ -421,10 +294,8 @@ private:
         return {ini, fin};
     }
 
-    QByteArray head, hhea, maxp, hmtx, loca, glyf, cvt, fpgm, prep;
+    QByteArray loca, glyf, cvt, fpgm, prep;
     bool locaLarga = false;
-    int glifoEspacio = -1;
-    std::vector<quint32> mapa; ///< UTF-16 unit -> glyph + 1; 0 not looked up yet
 };
 
 // ------------------------------------------------------------------ file output
@@ -1095,7 +966,8 @@ private:
             const FuentePdf &f = *fp;
             // The subset's tag comes from the glyphs it holds.
             QCryptographicHash h(QCryptographicHash::Md5);
-            h.addData(QByteArrayView(f.usado.data(), qsizetype(f.usado.size())));
+            h.addData(QByteArrayView(reinterpret_cast<const char *>(f.unicode.data()),
+                                     qsizetype(f.unicode.size() * sizeof(char16_t))));
             h.addData(f.nombre);
             const QByteArray r = h.result();
             std::string nombre;
@@ -1112,7 +984,7 @@ private:
             int nbf = 0;
             std::string unicode;
             for (int g = 0; g < f.glifos; ++g) {
-                if (!f.usado[g]) continue;
+                if (!f.usado(g)) continue;
                 if (g != anterior + 1) {
                     if (anterior >= 0) w += "] ";
                     w += std::to_string(g) + " [";
