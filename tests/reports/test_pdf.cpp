@@ -2,6 +2,7 @@
 // as subsets that map back to Unicode, images with and without transparency, and the cases it
 // leaves to Qt (characters its fonts lack). Read back with poppler's tools.
 #include "reports/motor.h"
+#include "reports/pdfdirecto.h"
 #include "tabla_prueba.h"
 
 #include <QImage>
@@ -97,6 +98,7 @@ private slots:
     void caracteresQueLaFuenteNoTiene();
     void imagenes();
     void carpetaQueNoExiste();
+    void discoLleno();
 };
 
 void TstPdf::mismasPalabrasEnSuSitio()
@@ -296,6 +298,52 @@ void TstPdf::carpetaQueNoExiste()
     QVERIFY(!doc->exportaPdf(pdf, &error));
     QVERIFY2(error.contains(pdf), qPrintable(error));
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+/// A device that takes so many bytes and then refuses, as a full disk does.
+class DispositivoLleno : public QIODevice
+{
+public:
+    explicit DispositivoLleno(qint64 cabe) : m_cabe(cabe) { open(QIODevice::WriteOnly); }
+    qint64 escritos = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 n) override
+    {
+        if (escritos + n > m_cabe) return -1;
+        escritos += n;
+        return n;
+    }
+
+private:
+    qint64 m_cabe;
+};
+
+void TstPdf::discoLleno()
+{
+    // A write that fails half way is a failure, whatever page it falls on.
+    Tabla t;
+    t.columnas = {QStringLiteral("N")};
+    for (int i = 0; i < 3000; ++i)
+        t.filasDatos.append({QStringLiteral("Paciente número %1 con un nombre bastante largo").arg(i)});
+    const auto doc = prepara(R"(<?xml version="1.0"?>
+<informe version="1"><banda tipo="maestro" alto="5" fuente="t"><texto x="0" y="0" ancho="150" alto="5">[t."N"]</texto></banda></informe>)",
+                             &t);
+    QVERIFY(doc);
+    QVERIFY(doc->paginas() > 50);
+    for (qint64 cabe : {qint64(0), qint64(20000), qint64(1) << 40}) {
+        DispositivoLleno d(cabe);
+        QString error;
+        const ResultadoPdf r = escribePdfDirecto(*doc, d, &error);
+        if (cabe > (1 << 30)) {
+            QCOMPARE(r, ResultadoPdf::Hecho);
+            QVERIFY(d.escritos > 20000);
+        } else {
+            QCOMPARE(r, ResultadoPdf::Error);
+            QVERIFY(!error.isEmpty());
+        }
+    }
 }
 
 QTEST_MAIN(TstPdf)
