@@ -417,7 +417,9 @@ TFDisenador::TFDisenador(const QString &archivo, TInformes *informes, QWidget *p
             const QColor c = QColorDialog::getColor(destino->isValid() ? *destino : QColor(Qt::white), this,
                                                     QString(), op);
             if (!c.isValid()) return; // cancelled
-            *destino = admiteNinguno && c.alpha() == 0 ? QColor() : c;
+            // Templates keep opaque colours only: a half-transparent pick is taken as opaque,
+            // so what the designer shows is what the saved template prints.
+            *destino = admiteNinguno && c.alpha() == 0 ? QColor() : QColor(c.rgb());
             pintaMuestras();
             aplicaPropiedades();
         });
