@@ -7,6 +7,7 @@
 #include "grids/datasetmodel.h"
 #include "grids/libengine_grids.h"
 #include "grids/tfaux_ventanas.h"
+#include "grids/ui/edicionceldas.h"
 #include "grids/ui/metagrid.h"
 #include "shell/formplacement.h"
 #include "shell/teclado.h"
@@ -22,62 +23,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 // Cells are edited through persistent editors the window opens itself: the shared grid model
 // is read-only, so the editor writes into the dataset directly and the model follows it.
-class TFAuxDelegate : public QStyledItemDelegate
-{
-public:
-    TFAuxDelegate(TFAux *w) : QStyledItemDelegate(w), m_w(w) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &idx) const override
-    {
-        auto *e = new QLineEdit(parent);
-        e->setFrame(false);
-        // A column with a typing mask (the bank account) is typed through it.
-        Dataset *ds = m_w->dataset();
-        const auto *m = qobject_cast<const DatasetModel *>(idx.model());
-        const int fi = m ? m->fieldIndexOf(idx.column()) : -1;
-        if (ds && fi >= 0) e->setInputMask(mascaraEntrada(ds->fieldDef(fi)));
-        return e;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &idx) const override
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        Dataset *ds = m_w->dataset();
-        const auto *m = qobject_cast<const DatasetModel *>(idx.model());
-        if (!e || !ds || !m) return;
-        const int fi = m->fieldIndexOf(idx.column());
-        const QVariant v = fi >= 0 ? ds->valueAt(idx.row(), fi) : QVariant();
-        e->setText(v.isNull() ? QString() : v.toString());
-        e->selectAll();
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &idx) const override
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        if (e && e->isModified() && m_w->m_editando == idx)
-            m_w->escribeCelda(idx.row(), idx.column(), e->text());
-    }
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &opt,
-                              const QModelIndex &) const override
-    {
-        editor->setGeometry(opt.rect);
-    }
-    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) const override
-    {
-        QStyledItemDelegate::paint(p, opt, idx);
-        m_w->pintaCelda(p, opt.rect, idx);
-    }
-
-private:
-    TFAux *m_w;
-};
-
 namespace {
 // A lost connection while rereading must not escape into the event loop: the user sees the
 // error and the rows already held stay on screen.
@@ -91,7 +42,7 @@ void refresca(Dataset *d)
 }
 } // namespace
 
-TFAux::TFAux(QWidget *parent) : QDialog(parent), m_delegate(new TFAuxDelegate(this))
+TFAux::TFAux(QWidget *parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     setSizeGripEnabled(true);
@@ -122,11 +73,16 @@ TFAux::TFAux(QWidget *parent) : QDialog(parent), m_delegate(new TFAuxDelegate(th
     smDBGridUI->view()->installEventFilter(this);
     smDBGridUI->view()->viewport()->installEventFilter(this);
     // Double clicks open the cell editor here; the view's own edit triggers stay off.
-    connect(m_delegate, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
-                // Escape leaves the cell as it was; any other way out keeps what was typed.
-                cierraEditor(hint != QAbstractItemDelegate::RevertModelCache);
-            });
+    EdicionCeldas::Ganchos g;
+    g.dataset = [this] { return dataset(); };
+    g.escribe = [this](int fila, int col, const QString &t) { return escribeCelda(fila, col, t); };
+    g.prepara = [this](QLineEdit *e, const QModelIndex &idx) {
+        // A column with a typing mask (the bank account) is typed through it.
+        const int fi = smDBGridUI->model()->fieldIndexOf(idx.column());
+        if (m_ds && fi >= 0) e->setInputMask(mascaraEntrada(m_ds->fieldDef(fi)));
+    };
+    g.pintaEncima = [this](QPainter *p, const QRect &r, const QModelIndex &idx) { pintaCelda(p, r, idx); };
+    m_celdas = new EdicionCeldas(smDBGridUI->view(), std::move(g), this);
     QAction *guardar = smDBGridUI->menu()->addAction(QStringLiteral("169"));
     guardar->setObjectName(QStringLiteral("N1691"));
     connect(guardar, &QAction::triggered, smDBGridUI, &MetaGrid::saveLayout);
@@ -296,24 +252,13 @@ void TFAux::ponDelegados()
     QTableView *v = smDBGridUI->view();
     const auto &cols = smDBGridUI->model()->columns();
     for (int c = 0; c < cols.size(); ++c)
-        v->setItemDelegateForColumn(c, cols[c].tipo == 3 ? nullptr : m_delegate);
+        v->setItemDelegateForColumn(c, cols[c].tipo == 3 ? nullptr : m_celdas);
 }
 
 bool TFAux::escribeCelda(int row, int column, const QString &text)
 {
-    if (!m_ds || !m_ds->isOpen()) return false;
-    DatasetModel *m = smDBGridUI->model();
-    const int fi = m->fieldIndexOf(column);
-    if (fi < 0 || m->column(column).soloLectura) return false;
-    if (row != m_ds->recNo() && !m_ds->setRecNo(row)) return false;
-    if (!m_ds->isEditing() && !m_ds->edit()) return false;
-    try {
-        m_ds->field(fi).setText(text);
-    } catch (const ConversionError &e) {
-        Aviso(QString::fromUtf8(e.what()));
-        return false;
-    }
-    return true;
+    return EdicionCeldas::escribeEnDataset(m_ds, *smDBGridUI->model(), row, column, text) ==
+           EdicionCeldas::Escritura::Hecha;
 }
 
 void TFAux::editaCelda(const QModelIndex &idx)
@@ -334,13 +279,7 @@ void TFAux::editaCelda(const QModelIndex &idx)
         escribeCelda(idx.row(), idx.column(), on ? QStringLiteral("0") : QStringLiteral("1"));
         return;
     }
-    cierraEditor();
-    // A row the rules will not let into edit opens no editor.
-    if (idx.row() != m_ds->recNo() && !m_ds->setRecNo(idx.row())) return;
-    if (!m_ds->isEditing() && !m_ds->edit()) return;
-    m_editando = idx;
-    smDBGridUI->view()->openPersistentEditor(idx);
-    if (QWidget *e = smDBGridUI->view()->indexWidget(idx)) e->setFocus();
+    m_celdas->edita(idx);
 }
 
 bool TFAux::ponColor(const QColor &c)
@@ -378,18 +317,7 @@ bool TFAux::pintaCelda(QPainter *p, const QRect &r, const QModelIndex &idx) cons
 
 void TFAux::cierraEditor(bool guardar)
 {
-    if (!m_editando.isValid()) return;
-    const QModelIndex idx = m_editando;
-    QTableView *v = smDBGridUI->view();
-    QWidget *e = v->indexWidget(idx);
-    if (e && guardar) m_delegate->setModelData(e, v->model(), idx);
-    // From here on the editor writes nothing: closing it takes the focus away, and the
-    // delegate would otherwise commit what Escape meant to drop.
-    m_editando = QPersistentModelIndex();
-    if (e) {
-        v->closePersistentEditor(idx);
-        v->setFocus();
-    }
+    m_celdas->cierra(guardar);
 }
 
 bool TFAux::eventFilter(QObject *o, QEvent *e)

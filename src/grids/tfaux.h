@@ -17,7 +17,7 @@ class QColor;
 class QPainter;
 class QPushButton;
 class QToolBar;
-class TFAuxDelegate;
+class EdicionCeldas;
 
 class TFAux : public QDialog
 {
@@ -76,7 +76,6 @@ protected:
     /// A double click or F2 on a cell; the base opens the cell editor.
     virtual void editaCelda(const QModelIndex &idx);
     /// Paints a COLOR cell as a swatch of its colour; false for other cells.
-    friend class TFAuxDelegate;
     bool pintaCelda(QPainter *p, const QRect &r, const QModelIndex &idx) const;
 
     void setPorcentajes(const QVector<int> &p) { m_porcentajes = p; }
@@ -93,8 +92,7 @@ private:
 
     QPointer<Dataset> m_ds;
     QVector<int> m_porcentajes; ///< one per column, visible or not
-    TFAuxDelegate *m_delegate;
-    QPersistentModelIndex m_editando;
+    EdicionCeldas *m_celdas = nullptr;
     QMetaObject::Connection m_stateConn, m_scrollConn;
     bool m_colocado = false;
 };

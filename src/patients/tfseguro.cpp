@@ -6,6 +6,7 @@
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
 #include "grids/tfbuscar.h"
+#include "grids/ui/edicionceldas.h"
 #include "grids/ui/metagrid.h"
 #include "lib01_clientes.h"
 #include "mail/tfbuscar_docs.h"
@@ -33,53 +34,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 using namespace Ficha;
-
-// The price cell of the services grid: a plain line edit whose text goes through the column's
-// conversion when the editor closes, so letters in a price are refused with a message.
-class DelegadoPrecio : public QStyledItemDelegate
-{
-public:
-    explicit DelegadoPrecio(TFSeguro *w) : QStyledItemDelegate(w), m_w(w) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *e = new QLineEdit(parent);
-        e->setFrame(false);
-        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return e;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &idx) const override
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        const auto *m = qobject_cast<const DatasetModel *>(idx.model());
-        if (!e || !m) return;
-        const int fi = m->fieldIndexOf(idx.column());
-        const QVariant v = fi >= 0 ? m_w->m_serv->valueAt(idx.row(), fi) : QVariant();
-        e->setText(v.isNull() ? QString() : QLocale().toString(v.toDouble(), 'f', 2));
-        e->selectAll();
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &idx) const override
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        if (e && e->isModified() && m_w->m_editando == idx) {
-            if (m_w->escribeCelda(idx.row(), idx.column(), e->text())) e->setModified(false);
-        }
-    }
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &opt,
-                              const QModelIndex &) const override
-    {
-        editor->setGeometry(opt.rect);
-    }
-
-private:
-    TFSeguro *m_w;
-};
 
 namespace {
 
@@ -119,7 +78,6 @@ TFSeguro::TFSeguro(QWidget *parent) : TMyForm(parent), m_cli(Datos()->ZCli), m_s
     setWindowTitle(QStringLiteral("2002"));
     resize(900, 600);
     preparaTemaIconos();
-    m_delegado = new DelegadoPrecio(this);
 
     creaCabecera();
     creaGeneral();
@@ -261,15 +219,21 @@ void TFSeguro::creaServicios()
     smDBGridServicios->setColumns(cols);
     smDBGridServicios->applyLayout();
     anchoTitulos(smDBGridServicios);
-    smDBGridServicios->view()->setItemDelegate(m_delegado);
+    // The price cell: its text goes through the column's conversion when the editor closes, so
+    // letters in a price are refused with a message.
+    EdicionCeldas::Ganchos g;
+    g.dataset = [this] { return m_serv; };
+    g.escribe = [this](int fila, int col, const QString &t) { return escribeCelda(fila, col, t); };
+    g.texto = [this](const QModelIndex &idx) {
+        const int fi = smDBGridServicios->model()->fieldIndexOf(idx.column());
+        const QVariant v = fi >= 0 ? m_serv->valueAt(idx.row(), fi) : QVariant();
+        return v.isNull() ? QString() : QLocale().toString(v.toDouble(), 'f', 2);
+    };
+    g.prepara = [](QLineEdit *e, const QModelIndex &) { e->setAlignment(Qt::AlignRight | Qt::AlignVCenter); };
+    m_celdas = new EdicionCeldas(smDBGridServicios->view(), std::move(g), this);
+    smDBGridServicios->view()->setItemDelegate(m_celdas);
     smDBGridServicios->view()->installEventFilter(this);
     smDBGridServicios->view()->viewport()->installEventFilter(this);
-    connect(m_delegado, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget *, QAbstractItemDelegate::EndEditHint) {
-                // The delegate has already offered the text (every way out but Escape, which
-                // drops it); offering it again would repeat a refusal's message.
-                cierraEditor(false);
-            });
 
     // The second picture stands in on desktops whose theme lacks the first.
     auto barraBoton = [this](const char *name, const char *hint, const char *icono, const char *otro = "") {
@@ -537,23 +501,19 @@ void TFSeguro::btNoLinClick()
 
 bool TFSeguro::escribeCelda(int row, int column, const QString &text)
 {
-    if (!m_serv->isOpen()) return false;
-    DatasetModel *m = smDBGridServicios->model();
-    const int fi = m->fieldIndexOf(column);
-    if (fi < 0 || m->column(column).soloLectura) return false;
-    if (row != m_serv->recNo() && !m_serv->setRecNo(row)) return false;
-    if (!m_serv->isEditing() && !m_serv->edit()) return false;
-    m_precioRechazado = true;
-    try {
-        m_serv->field(fi).setText(text.trimmed());
-    } catch (const ConversionError &e) {
-        Aviso(QString::fromUtf8(e.what()));
+    // A refused price keeps the row from being stored until it is put right or dropped.
+    switch (
+        EdicionCeldas::escribeEnDataset(m_serv, *smDBGridServicios->model(), row, column, text.trimmed())) {
+    case EdicionCeldas::Escritura::Hecha:
+        m_precioRechazado = false;
+        return true;
+    case EdicionCeldas::Escritura::Rechazada:
+        m_precioRechazado = true;
         return false;
-    } catch (const Abort &) {
-        return false;
+    case EdicionCeldas::Escritura::Imposible:
+        break;
     }
-    m_precioRechazado = false;
-    return true;
+    return false;
 }
 
 void TFSeguro::editaCelda(const QModelIndex &idx)
@@ -561,27 +521,12 @@ void TFSeguro::editaCelda(const QModelIndex &idx)
     if (!idx.isValid()) return;
     DatasetModel *m = smDBGridServicios->model();
     if (m->column(idx.column()).soloLectura || m->fieldIndexOf(idx.column()) < 0) return;
-    cierraEditor();
-    if (idx.row() != m_serv->recNo() && !m_serv->setRecNo(idx.row())) return;
-    if (!m_serv->isEditing() && !m_serv->edit()) return;
-    m_editando = idx;
-    QTableView *v = smDBGridServicios->view();
-    v->openPersistentEditor(idx);
-    if (QWidget *e = v->indexWidget(idx)) e->setFocus();
+    m_celdas->edita(idx);
 }
 
 void TFSeguro::cierraEditor(bool guardar)
 {
-    if (!m_editando.isValid()) return;
-    const QModelIndex idx = m_editando;
-    QTableView *v = smDBGridServicios->view();
-    QWidget *e = v->indexWidget(idx);
-    if (e && guardar) m_delegado->setModelData(e, v->model(), idx);
-    m_editando = QPersistentModelIndex();
-    if (e) {
-        v->closePersistentEditor(idx);
-        v->setFocus();
-    }
+    m_celdas->cierra(guardar);
 }
 
 bool TFSeguro::eventFilter(QObject *o, QEvent *e)

@@ -19,7 +19,7 @@ class QComboBox;
 class QModelIndex;
 class QTabWidget;
 class QToolButton;
-class DelegadoPrecio;
+class EdicionCeldas;
 
 /// Reloads ZServ_Cia on the services covered by the insurer.
 void abreServ_Cia(int id);
@@ -98,7 +98,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    friend class DelegadoPrecio;
+    friend class EdicionCeldas;
     void creaCabecera();
     void creaGeneral();
     void creaNotas();
@@ -113,8 +113,7 @@ private:
 
     Dataset *m_cli;
     Dataset *m_serv;
-    DelegadoPrecio *m_delegado;
-    QPersistentModelIndex m_editando;
+    EdicionCeldas *m_celdas = nullptr;
     bool m_precioRechazado = false;
     int m_grupoOrigen = 0;
 };

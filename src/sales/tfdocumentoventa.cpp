@@ -9,6 +9,7 @@
 #include "data/traduccion.h"
 #include "grids/libengine_grids.h"
 #include "grids/tfbuscar.h"
+#include "grids/ui/edicionceldas.h"
 #include "grids/ui/metagrid.h"
 #include "mail/lib01_docs.h"
 #include "mail/lib01_mail.h"
@@ -44,7 +45,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -84,65 +84,11 @@ bool ventanaAbierta(const char *nombre)
     return false;
 }
 
-// The editor of a line cell: a line edit whose text goes through the column's checks when it
-// closes; the code and the description carry an ellipsis button.
-class DelegadoLinea : public QStyledItemDelegate
-{
-public:
-    explicit DelegadoLinea(TFDocumentoVenta *w) : QStyledItemDelegate(w), m_w(w) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &idx) const override
-    {
-        auto *e = new QLineEdit(parent);
-        e->setFrame(false);
-        const DatasetModel *m = m_w->SMDBGridUI->model();
-        const QString campo = m->column(idx.column()).campo;
-        if (conElipsis(campo)) {
-            QAction *a = e->addAction(QIcon::fromTheme(QStringLiteral("document-properties")),
-                                      QLineEdit::TrailingPosition);
-            a->setObjectName(QStringLiteral("elipsis"));
-            a->setText(QStringLiteral("..."));
-            const int col = idx.column();
-            QObject::connect(a, &QAction::triggered, m_w, [w = m_w, col] { w->editButtonClick(col); });
-        } else {
-            e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
-        return e;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &idx) const override
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        const DatasetModel *m = m_w->SMDBGridUI->model();
-        const int fi = m->fieldIndexOf(idx.column());
-        if (!e || fi < 0 || idx.row() >= m_w->m_lin->recordCount()) return;
-        const QVariant v = m_w->m_lin->valueAt(idx.row(), fi);
-        e->setText(v.isNull() ? QString() : v.toString());
-        e->setModified(false);
-        e->selectAll();
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &idx) const override
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        if (e && e->isModified() && m_w->m_editando == idx) {
-            if (m_w->escribeCelda(idx.row(), idx.column(), e->text())) e->setModified(false);
-        }
-    }
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &opt,
-                              const QModelIndex &) const override
-    {
-        editor->setGeometry(opt.rect);
-    }
-
-private:
-    TFDocumentoVenta *m_w;
-};
-
 // ---------------------------------------------------------------- construction
 
 TFDocumentoVenta::TFDocumentoVenta(bool factura, QWidget *parent)
     : TMyForm(parent), m_factura(factura), m_cab(factura ? Datos()->ZCab : Datos()->ZPres),
-      m_lin(factura ? Datos()->ZLin : Datos()->ZLinPres), m_delegado(new DelegadoLinea(this))
+      m_lin(factura ? Datos()->ZLin : Datos()->ZLinPres)
 {
     resize(980, 680);
     creaCabecera();
@@ -296,17 +242,28 @@ void TFDocumentoVenta::creaLineas()
     SMDBGridUI->setColumns(cols);
     SMDBGridUI->applyLayout();
     QTableView *v = SMDBGridUI->view();
-    v->setItemDelegate(m_delegado);
+    // A line cell's text goes through the column's checks when its editor closes; the code and
+    // the description carry an ellipsis button.
+    EdicionCeldas::Ganchos g;
+    g.dataset = [this] { return m_lin; };
+    g.escribe = [this](int fila, int col, const QString &t) { return escribeCelda(fila, col, t); };
+    g.prepara = [this](QLineEdit *e, const QModelIndex &idx) {
+        if (conElipsis(SMDBGridUI->model()->column(idx.column()).campo)) {
+            QAction *a = e->addAction(QIcon::fromTheme(QStringLiteral("document-properties")),
+                                      QLineEdit::TrailingPosition);
+            a->setObjectName(QStringLiteral("elipsis"));
+            a->setText(QStringLiteral("..."));
+            const int col = idx.column();
+            connect(a, &QAction::triggered, this, [this, col] { editButtonClick(col); });
+        } else {
+            e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+    };
+    m_celdas = new EdicionCeldas(v, std::move(g), this);
+    v->setItemDelegate(m_celdas);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->installEventFilter(this);
     v->viewport()->installEventFilter(this);
-    connect(m_delegado, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget *editor, QAbstractItemDelegate::EndEditHint) {
-                // An editor the engine's refresh already took away can still lose the focus
-                // later; only the open one closes the editing.
-                if (m_editando.isValid() && SMDBGridUI->view()->indexWidget(m_editando) == editor)
-                    cierraEditor(false);
-            });
 
     auto barraBoton = [this](const char *name, const char *hint, const char *icono, const char *otro = "") {
         auto *b = boton(pgLineas, name, QLatin1String(hint),
@@ -753,17 +710,7 @@ bool TFDocumentoVenta::escribeCelda(int fila, int columna, const QString &texto)
         Aviso(aviso);
         return false;
     }
-    if (fila != m_lin->recNo() && !m_lin->setRecNo(fila)) return false;
-    if (!m_lin->isEditing() && !m_lin->edit()) return false;
-    try {
-        m_lin->field(fi).setText(t);
-    } catch (const ConversionError &e) {
-        Aviso(QString::fromUtf8(e.what()));
-        return false;
-    } catch (const Abort &) {
-        return false;
-    }
-    return true;
+    return EdicionCeldas::escribeEnDataset(m_lin, *m, fila, columna, t) == EdicionCeldas::Escritura::Hecha;
 }
 
 void TFDocumentoVenta::editaCelda(int fila, int columna)
@@ -775,29 +722,12 @@ void TFDocumentoVenta::editaCelda(int fila, int columna)
         return;
     }
     if (m->column(columna).soloLectura || bloqueado()) return;
-    cierraEditor();
-    if (fila != m_lin->recNo() && !m_lin->setRecNo(fila)) return;
-    if (!m_lin->isEditing() && !m_lin->edit()) return;
-    const QModelIndex idx = m->index(fila, columna);
-    m_editando = idx;
-    QTableView *v = SMDBGridUI->view();
-    v->setCurrentIndex(idx);
-    v->openPersistentEditor(idx);
-    if (QWidget *e = v->indexWidget(idx)) e->setFocus();
+    m_celdas->edita(m->index(fila, columna));
 }
 
 void TFDocumentoVenta::cierraEditor(bool guardar)
 {
-    if (!m_editando.isValid()) return;
-    const QModelIndex idx = m_editando;
-    QTableView *v = SMDBGridUI->view();
-    QWidget *e = v->indexWidget(idx);
-    if (e && guardar) m_delegado->setModelData(e, v->model(), idx);
-    m_editando = QPersistentModelIndex();
-    if (e) {
-        v->closePersistentEditor(idx);
-        v->setFocus();
-    }
+    m_celdas->cierra(guardar);
 }
 
 bool TFDocumentoVenta::eventFilter(QObject *o, QEvent *e)

@@ -20,7 +20,7 @@ class QPushButton;
 class QTextBrowser;
 class QToolButton;
 class QVBoxLayout;
-class DelegadoLinea;
+class EdicionCeldas;
 
 class TFDocumentoVenta : public TMyForm
 {
@@ -110,7 +110,7 @@ protected:
 private:
     /// Saves what the window holds before a PDF or the documents list; false when not stored.
     bool guardaAntes();
-    friend class DelegadoLinea;
+    friend class EdicionCeldas;
     void creaCabecera();
     void creaLineas();
     void creaTotales();
@@ -118,8 +118,7 @@ private:
     void abreListaClientes();
     QString textoLargo(const QString &titulo, const QString &html, bool *aceptado);
 
-    DelegadoLinea *m_delegado;
-    QPersistentModelIndex m_editando;
+    EdicionCeldas *m_celdas = nullptr;
     bool m_ajustando = false;
     bool m_ajustePendiente = false;
     QString textoPlanoUltimo; ///< plain text of the last long-text edit

@@ -181,6 +181,18 @@ private slots:
         // Letters in a number cell are refused at the cell, the row keeps its value.
         QVERIFY(!w.escribeCelda(ds->recNo(), columna(w, "DIAS"), QStringLiteral("treinta")));
         QCOMPARE(ds->field(QStringLiteral("DIAS")).asInteger(), 30);
+        // Typed into the cell, the refusal is said once.
+        QTableView *v = w.smDBGridUI->view();
+        const QModelIndex idx = v->model()->index(ds->recNo(), columna(w, "DIAS"));
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(idx).center());
+        auto *e = qobject_cast<QLineEdit *>(v->indexWidget(idx));
+        QVERIFY(e);
+        m_fx.sink->clear();
+        QTest::keyClicks(e, QStringLiteral("treinta"));
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_fx.sink->shown.size(), size_t(1));
+        QCOMPARE(ds->field(QStringLiteral("DIAS")).asInteger(), 30);
         w.nbCancel->trigger();
         w.done(QDialog::Rejected);
         QVERIFY(!w.isVisible());
