@@ -221,38 +221,42 @@ void hazMerge(FilaMerge &fila, const QStringList &campos)
 
 void guardaComunicaciones(QVector<FilaMerge> &filas, const OpcionesMerge &op)
 {
-    Database &db = Datos()->db();
+    guardaComunicaciones(Datos()->db(), filas, op);
+}
+
+void guardaComunicaciones(Database &db, QVector<FilaMerge> &filas, const OpcionesMerge &op)
+{
     Transaccion t(db);
     QVector<int> nuevos(filas.size(), 0), envios(filas.size(), 0);
     int lote = 0; // the batch of this run's new rows, made when the first one needs it
     for (int i = 0; i < filas.size(); ++i) {
         const FilaMerge &f = filas[i];
         const QVariantList comunes{f.codigo, op.plantilla, op.asunto, op.fecha.date(), op.destino, f.texto};
+        // A communication run again updates its row; one deleted meanwhile is written anew.
         const bool existe =
             f.id > 0 &&
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM ENVIOS_DETALLE WHERE ID = ?"), {f.id}).toInt() > 0;
+            db.exec(QStringLiteral("UPDATE ENVIOS_DETALLE SET ORIGEN = ?, PLANTILLA = ?, DESCRIPCION = ?, "
+                                   "FECHA = ?, DESTINO = ?, TEXTO = ?") +
+                        (f.idEnvio > 0 ? QStringLiteral(", ENVIO = ") + QString::number(f.idEnvio)
+                                       : QString()) +
+                        QStringLiteral(" WHERE ID = ?"),
+                    comunes + QVariantList{f.id})
+                    .affected > 0;
         if (existe) {
-            db.exec(
-                QStringLiteral(
-                    "UPDATE ENVIOS_DETALLE SET ORIGEN = ?, PLANTILLA = ?, DESCRIPCION = ?, FECHA = ?, "
-                    "DESTINO = ?, TEXTO = ?") +
-                    (f.idEnvio > 0 ? QStringLiteral(", ENVIO = ") + QString::number(f.idEnvio) : QString()) +
-                    QStringLiteral(" WHERE ID = ?"),
-                comunes + QVariantList{f.id});
             nuevos[i] = f.id;
             envios[i] = f.idEnvio;
         } else {
             int envio = f.idEnvio;
             if (envio <= 0) {
                 if (lote == 0) {
-                    lote = Datos()->nuevoId(QStringLiteral("ENVIOS"));
+                    lote = db.newId(QStringLiteral("ENVIOS"));
                     db.exec(QStringLiteral("INSERT INTO ENVIOS (ID, DESCRIPCION, FECHA, DESTINO, PLANTILLA, "
                                            "GRUPO) VALUES (?, ?, ?, ?, ?, ?)"),
                             {lote, op.asunto, op.fecha.date(), op.destino, op.plantilla, f.grupo});
                 }
                 envio = lote;
             }
-            const int id = Datos()->nuevoId(QStringLiteral("ENVIOS_DETALLE"));
+            const int id = db.newId(QStringLiteral("ENVIOS_DETALLE"));
             db.exec(
                 QStringLiteral("INSERT INTO ENVIOS_DETALLE (ORIGEN, PLANTILLA, DESCRIPCION, FECHA, DESTINO, "
                                "TEXTO, ENVIO, ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

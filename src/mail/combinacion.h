@@ -10,6 +10,8 @@
 #include <QVector>
 #include <functional>
 
+class Database;
+
 class Dataset;
 
 /// One recipient of a run: a row of the merge table the merge report prints.
@@ -67,7 +69,10 @@ struct OpcionesMerge
 /// transaction: a row reopened from a stored communication updates that row and keeps its
 /// batch; the new rows of the run share one new batch (ENVIOS: subject, date, destination,
 /// template and the list's group). The new ids and batch are written back into the rows.
-/// Throws DbError (nothing stored then).
+/// Throws DbError (nothing stored then): also when another workstation changed or holds one
+/// of the rows being stored again.
+void guardaComunicaciones(Database &db, QVector<FilaMerge> &filas, const OpcionesMerge &op);
+/// The same on the data module's connection.
 void guardaComunicaciones(QVector<FilaMerge> &filas, const OpcionesMerge &op);
 
 /// Result of mailing a run.
