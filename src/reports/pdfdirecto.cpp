@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QIODevice>
 #include <QImage>
-#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -23,7 +22,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace informe {
@@ -582,21 +580,19 @@ private:
         enTexto = false;
     }
 
-    /// Two numbers and an operator: "x y op ".
-    void par(double x, double y, const char *op)
+    /// Two numbers and what follows them: "x y" + tras.
+    void par(double x, double y, const char *tras)
     {
         num(c, x);
         c += ' ';
         num(c, y);
-        c += ' ';
-        c += op;
-        c += ' ';
+        c += tras;
     }
 
     void rect(const QRectF &r)
     {
-        par(r.left(), alto - r.bottom(), "");
-        par(r.width(), r.height(), "re");
+        par(r.left(), alto - r.bottom(), " ");
+        par(r.width(), r.height(), " re ");
     }
 
     void rellena(const QRectF &r, const QColor &col)
@@ -647,9 +643,8 @@ private:
                   std::max(0.1, o.borde > 0 ? o.borde : 0.25) * kPt, true);
             // A line runs along the box's longer side.
             const QPointF fin = r.width() >= r.height() ? r.topRight() : r.bottomLeft();
-            par(r.left(), alto - r.top(), "m");
-            par(fin.x(), alto - fin.y(), "l");
-            c += "S\n";
+            par(r.left(), alto - r.top(), " m ");
+            par(fin.x(), alto - fin.y(), " l S\n");
             return;
         }
         case TipoObjeto::Rectangulo:
