@@ -8,7 +8,6 @@
 #include "data/traduccion.h"
 #include "testkit.h"
 
-#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -126,13 +125,7 @@ private slots:
             }
             bool hecho[2] = {false, false};
             auto graba = [&](int k) { hecho[k] = grabaSeguimiento(&p[k]->seg); };
-            QThread *ta = QThread::create(graba, 0);
-            QThread *tb = QThread::create(graba, 1);
-            ta->start();
-            tb->start();
-            QVERIFY(ta->wait(60000) && tb->wait(60000));
-            delete ta;
-            delete tb;
+            QVERIFY(enDosPuestos(graba, 60000));
             QCOMPARE(int(hecho[0]) + int(hecho[1]), 1);
             QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM AGENDA")).toInt(), 1);
             const int gana = hecho[0] ? 0 : 1;

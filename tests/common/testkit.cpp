@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUuid>
 
 namespace {
@@ -88,4 +89,16 @@ void DatosFixture::cierra()
 {
     datos.reset();
     sink.reset();
+}
+
+bool enDosPuestos(const std::function<void(int)> &work, int esperaMs)
+{
+    QThread *a = QThread::create(work, 0);
+    QThread *b = QThread::create(work, 1);
+    a->start();
+    b->start();
+    const bool hecho = a->wait(esperaMs) && b->wait(esperaMs);
+    delete a;
+    delete b;
+    return hecho;
 }

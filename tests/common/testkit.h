@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <memory>
 
 /// A new embedded database file holding the installed schema and seed data, in dir. The first
@@ -17,6 +18,10 @@ QString makeTestDatabase(const QTemporaryDir &dir, const QString &name = QString
 /// localhost:/var/lib/firebird/3.0/data/<prefix>_<unique>.fdb. Throws std::runtime_error saying
 /// how to install or start the server when it cannot; the caller removes the file when done.
 DbLocation makeServerTestDatabase(const QString &prefix);
+
+/// Runs work(0) and work(1) at the same time on two threads, as two workstations would; false
+/// when they have not both finished within the wait.
+bool enDosPuestos(const std::function<void(int)> &work, int esperaMs = 120000);
 
 class ScriptedSink : public MessageSink
 {

@@ -5,24 +5,10 @@
 #include "data/tdatos.h"
 #include "testkit.h"
 
-#include <QThread>
 #include <QUuid>
 #include <QtTest>
 #include <functional>
 #include <set>
-
-// Runs work(0) and work(1) at the same time, as two workstations would.
-static bool enDosPuestos(const std::function<void(int)> &work)
-{
-    QThread *a = QThread::create(work, 0);
-    QThread *b = QThread::create(work, 1);
-    a->start();
-    b->start();
-    const bool done = a->wait(120000) && b->wait(120000);
-    delete a;
-    delete b;
-    return done;
-}
 
 class TestNumeracion : public QObject
 {

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QMutex>
-#include <QThread>
 #include <QtTest>
 #include <set>
 
@@ -352,13 +351,7 @@ private slots:
                     ids[puesto] << id;
             }
         };
-        QThread *a = QThread::create(trabajo, 0);
-        QThread *b = QThread::create(trabajo, 1);
-        a->start();
-        b->start();
-        QVERIFY(a->wait(120000) && b->wait(120000));
-        delete a;
-        delete b;
+        QVERIFY(enDosPuestos(trabajo));
         QVERIFY2(errores.isEmpty(), qPrintable(errores.join('\n')));
         std::set<int> todos(ids[0].begin(), ids[0].end());
         todos.insert(ids[1].begin(), ids[1].end());

@@ -276,13 +276,7 @@ private slots:
                 listos[k].release(tablas.size());
             }
         };
-        QThread *a = QThread::create(puesto, 0);
-        QThread *b = QThread::create(puesto, 1);
-        a->start();
-        b->start();
-        QVERIFY(a->wait(300000) && b->wait(300000));
-        delete a;
-        delete b;
+        QVERIFY(enDosPuestos(puesto, 300000));
         QVERIFY2(fallo[0].isEmpty(), qPrintable(fallo[0]));
         QVERIFY2(fallo[1].isEmpty(), qPrintable(fallo[1]));
         for (int i = 0; i < tablas.size(); ++i)

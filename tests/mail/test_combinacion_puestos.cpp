@@ -6,24 +6,11 @@
 #include "mail/combinacion.h"
 #include "testkit.h"
 
-#include <QThread>
 #include <QtTest>
 #include <functional>
 #include <set>
 
 namespace {
-
-bool enDosPuestos(const std::function<void(int)> &work)
-{
-    QThread *a = QThread::create(work, 0);
-    QThread *b = QThread::create(work, 1);
-    a->start();
-    b->start();
-    const bool done = a->wait(120000) && b->wait(120000);
-    delete a;
-    delete b;
-    return done;
-}
 
 OpcionesMerge opciones(const QString &asunto)
 {

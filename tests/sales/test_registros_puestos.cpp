@@ -6,7 +6,6 @@
 #include "sales/registros.h"
 #include "testkit.h"
 
-#include <QThread>
 #include <QtTest>
 #include <functional>
 #include <set>
@@ -67,13 +66,7 @@ private slots:
             }
             db.close();
         };
-        QThread *a = QThread::create(work, 0);
-        QThread *b = QThread::create(work, 1);
-        a->start();
-        b->start();
-        QVERIFY(a->wait(300000) && b->wait(300000));
-        delete a;
-        delete b;
+        QVERIFY(enDosPuestos(work, 300000));
         QVERIFY2(fallo[0].isEmpty(), qPrintable(fallo[0]));
         QVERIFY2(fallo[1].isEmpty(), qPrintable(fallo[1]));
 
@@ -134,13 +127,7 @@ private slots:
             }
             db.close();
         };
-        QThread *a = QThread::create(work, 0);
-        QThread *b = QThread::create(work, 1);
-        a->start();
-        b->start();
-        QVERIFY(a->wait(120000) && b->wait(120000));
-        delete a;
-        delete b;
+        QVERIFY(enDosPuestos(work));
         QVERIFY2((hecho[0] > 0) != (hecho[1] > 0), qPrintable(fallo[0] + QLatin1Char('|') + fallo[1]));
         const int perdedor = hecho[0] > 0 ? 1 : 0;
         QCOMPARE(fallo[perdedor], buscaTraduccion(6735).arg(numSerie));

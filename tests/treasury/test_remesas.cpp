@@ -9,7 +9,6 @@
 #include "testkit.h"
 #include "treasury/lib01_remesas.h"
 
-#include <QThread>
 #include <QUuid>
 #include <QtTest>
 
@@ -225,13 +224,7 @@ private slots:
             }
             db.close();
         };
-        QThread *a = QThread::create(work, 0);
-        QThread *b = QThread::create(work, 1);
-        a->start();
-        b->start();
-        QVERIFY(a->wait(120000) && b->wait(120000));
-        delete a;
-        delete b;
+        QVERIFY(enDosPuestos(work));
         QVERIFY2(fallo[0].isEmpty(), qPrintable(fallo[0]));
         QVERIFY2(fallo[1].isEmpty(), qPrintable(fallo[1]));
         QCOMPARE(hechas[0] + hechas[1], 40);
