@@ -102,3 +102,12 @@ bool enDosPuestos(const std::function<void(int)> &work, int esperaMs)
     delete b;
     return hecho;
 }
+
+ConexionConfig configServidor(const DbLocation &loc)
+{
+    ConexionConfig cfg;
+    cfg.host = loc.host;
+    cfg.database = loc.path;
+    cfg.textFolder = installDir() + QStringLiteral("/texts");
+    return cfg;
+}

@@ -3,6 +3,7 @@
 // records what the program would have shown and answers with what the test chose.
 #include "data/database.h"
 #include "data/mensajes.h"
+#include "data/tdatos.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,6 +19,9 @@ QString makeTestDatabase(const QTemporaryDir &dir, const QString &name = QString
 /// localhost:/var/lib/firebird/3.0/data/<prefix>_<unique>.fdb. Throws std::runtime_error saying
 /// how to install or start the server when it cannot; the caller removes the file when done.
 DbLocation makeServerTestDatabase(const QString &prefix);
+
+/// The data module's settings for a database on the loopback server, with the installed texts.
+ConexionConfig configServidor(const DbLocation &loc);
 
 /// Runs work(0) and work(1) at the same time on two threads, as two workstations would; false
 /// when they have not both finished within the wait.

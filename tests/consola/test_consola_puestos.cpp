@@ -50,11 +50,7 @@ private slots:
     {
         m_sink = std::make_unique<ScriptedSink>();
         m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
-        ConexionConfig cfg;
-        cfg.host = m_loc.host;
-        cfg.database = m_loc.path;
-        cfg.textFolder = installDir() + QStringLiteral("/texts");
-        m_datos->abrir(cfg);
+        m_datos->abrir(configServidor(m_loc));
         m_datos->db().setLockTimeout(2);
         QVERIFY(TextTable::instance().load(installDir() + QStringLiteral("/texts/textos_es.xml")));
         m_otro = std::make_unique<Database>(QStringLiteral("otro"));

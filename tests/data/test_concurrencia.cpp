@@ -28,11 +28,7 @@ class TestConcurrencia : public QObject
     {
         m_sink = std::make_unique<ScriptedSink>();
         m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
-        ConexionConfig cfg;
-        cfg.host = m_loc.host;
-        cfg.database = m_loc.path;
-        cfg.textFolder = installDir() + QStringLiteral("/texts");
-        m_datos->abrir(cfg);
+        m_datos->abrir(configServidor(m_loc));
         m_datos->db().setLockTimeout(2);
         m_otro = std::make_unique<Database>(QStringLiteral("otro"));
         m_otro->open(m_loc);

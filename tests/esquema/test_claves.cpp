@@ -50,11 +50,7 @@ private slots:
         }
         m_sink = std::make_unique<ScriptedSink>();
         m_datos = std::make_unique<TDatos>(instalaReglasSubsistemas);
-        ConexionConfig cfg;
-        cfg.host = m_loc.host;
-        cfg.database = m_loc.path;
-        cfg.textFolder = installDir() + QStringLiteral("/texts");
-        m_datos->abrir(cfg);
+        m_datos->abrir(configServidor(m_loc));
         QVERIFY2(m_datos->textTableError().isEmpty(), qPrintable(m_datos->textTableError()));
         m_otro = std::make_unique<Database>(QStringLiteral("puesto2"));
         m_otro->open(m_loc);
