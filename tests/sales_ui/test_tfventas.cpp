@@ -63,6 +63,17 @@ class TestTFVentas : public QObject
         QVERIFY(e);
         escribe(e, texto);
     }
+    // A new invoice of one 40 € consultation, typed and stored through the window.
+    void emiteConsulta()
+    {
+        nuevaFac();
+        TFFacturaVenta w;
+        w.show();
+        QTest::mouseClick(w.btAddLin, Qt::LeftButton);
+        tecleaCelda(w, "DESCRIPCION", QStringLiteral("Consulta"));
+        tecleaCelda(w, "PVP", QStringLiteral("40"));
+        QTest::mouseClick(w.btOk, Qt::LeftButton);
+    }
     void eligeCliente(TFDocumentoVenta &w, int id)
     {
         Dataset *c = w.cabecera();
@@ -420,15 +431,7 @@ private slots:
     // the filter, and no column title, cell or label cut.
     void registrosEnAmbosIdiomas()
     {
-        nuevaFac();
-        {
-            TFFacturaVenta w;
-            w.show();
-            QTest::mouseClick(w.btAddLin, Qt::LeftButton);
-            tecleaCelda(w, "DESCRIPCION", QStringLiteral("Consulta"));
-            tecleaCelda(w, "PVP", QStringLiteral("40"));
-            QTest::mouseClick(w.btOk, Qt::LeftButton);
-        }
+        emiteConsulta();
         const int base = valor(QStringLiteral("SELECT MAX(ID) FROM REGISTROS")).toInt();
         QVERIFY(base > 0);
         const QStringList estados = estadosRegistro();
@@ -494,15 +497,7 @@ private slots:
     void corregirRegistroRechazado()
     {
         QVERIFY(TextTable::instance().load(QStringLiteral(QUELMAR_INSTALL_DIR "/texts/textos_en.xml")));
-        nuevaFac();
-        {
-            TFFacturaVenta w;
-            w.show();
-            QTest::mouseClick(w.btAddLin, Qt::LeftButton);
-            tecleaCelda(w, "DESCRIPCION", QStringLiteral("Consulta"));
-            tecleaCelda(w, "PVP", QStringLiteral("40"));
-            QTest::mouseClick(w.btOk, Qt::LeftButton);
-        }
+        emiteConsulta();
         const int rechazado = valor(QStringLiteral("SELECT MAX(ID) FROM REGISTROS")).toInt();
         QVERIFY(rechazado > 0);
         sql(QStringLiteral("UPDATE REGISTROS SET ESTADO = 'Incorrecto' WHERE ID = ?"), {rechazado});
