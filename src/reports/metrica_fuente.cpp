@@ -19,6 +19,11 @@ bool necesitaFormas(char16_t c)
 
 } // namespace
 
+QString claveFuente(const QFont &f)
+{
+    return f.family() + QLatin1Char(f.bold() ? 'b' : 'r') + QLatin1Char(f.italic() ? 'i' : 'r');
+}
+
 bool MetricaFuente::carga(const QFont &f)
 {
     raw = QRawFont::fromFont(f);
@@ -29,8 +34,8 @@ bool MetricaFuente::carga(const QFont &f)
     hhea = raw.fontTable("hhea");
     maxp = raw.fontTable("maxp");
     hmtx = raw.fontTable("hmtx");
-    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || hmtx.isEmpty() ||
-        raw.fontTable("glyf").isEmpty())
+    glyf = raw.fontTable("glyf");
+    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || hmtx.isEmpty() || glyf.isEmpty())
         return false; // no TrueType outlines
     upem = u16(head, 18);
     if (upem == 0) return false;

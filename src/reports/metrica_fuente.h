@@ -23,6 +23,9 @@ inline quint32 u32(const QByteArray &t, int o)
     return (quint32(u16(t, o)) << 16) | u16(t, o + 2);
 }
 
+/// One name per face asked for (family, bold, italic): fonts measured or embedded once each.
+QString claveFuente(const QFont &f);
+
 class MetricaFuente
 {
 public:
@@ -44,7 +47,7 @@ public:
     std::vector<quint16> avance;
 
 protected:
-    QByteArray head, hhea, maxp, hmtx;
+    QByteArray head, hhea, maxp, hmtx, glyf;
     /// When set, the first character each glyph was drawn for (0: glyph not used).
     std::vector<char16_t> *m_unicode = nullptr;
 

@@ -924,14 +924,14 @@ private:
         if (it == medidas.end()) {
             Medida md;
             const QFont f = fuenteDe(m.pl, o, 72);
-            const QString clave =
-                f.family() + QLatin1Char(f.bold() ? 'b' : 'r') + QLatin1Char(f.italic() ? 'i' : 'r');
-            auto &mf = fuentesMedida[clave];
-            if (!mf) {
-                mf = std::make_shared<MetricaFuente>();
-                if (!mf->carga(f)) mf->glifos = -1;
+            // A face its tables cannot measure is kept as null: Qt measures its texts.
+            auto fm = fuentesMedida.find(claveFuente(f));
+            if (fm == fuentesMedida.end()) {
+                auto mf = std::make_shared<MetricaFuente>();
+                if (!mf->carga(f)) mf.reset();
+                fm = fuentesMedida.insert(claveFuente(f), mf);
             }
-            if (mf->glifos > 0) md.fuente = mf.get();
+            md.fuente = fm->get();
             md.tam = f.pointSizeF();
             it = medidas.insert(&o, md);
         }

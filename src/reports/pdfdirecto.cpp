@@ -152,7 +152,6 @@ public:
     {
         if (!MetricaFuente::carga(f)) return false;
         loca = raw.fontTable("loca");
-        glyf = raw.fontTable("glyf");
         locaLarga = qint16(u16(head, 50)) == 1;
         if (loca.size() < (glifos + 1) * (locaLarga ? 4 : 2)) return false;
         ascendente = qint16(u16(hhea, 4));
@@ -292,7 +291,7 @@ private:
         return {ini, fin};
     }
 
-    QByteArray loca, glyf, cvt, fpgm, prep;
+    QByteArray loca, cvt, fpgm, prep;
     bool locaLarga = false;
 };
 
@@ -665,8 +664,7 @@ private:
 
     FuentePdf *fuentePara(const QFont &f)
     {
-        const QString clave =
-            f.family() + QLatin1Char(f.bold() ? 'b' : 'r') + QLatin1Char(f.italic() ? 'i' : 'r');
+        const QString clave = claveFuente(f);
         auto it = porClave.find(clave);
         if (it != porClave.end()) return *it;
         auto fp = std::make_unique<FuentePdf>();
