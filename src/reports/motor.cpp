@@ -18,6 +18,7 @@
 #include <qrencode.h>
 
 #include <cmath>
+#include <functional>
 
 namespace informe {
 
@@ -1417,75 +1418,58 @@ QStringList Documento::textos(int pagina) const
     return out;
 }
 
-void Documento::imprime(QPagedPaintDevice &dev) const
+bool Documento::imprime(QPagedPaintDevice &dev) const
 {
-    QPainter p(&dev);
+    QPainter p;
+    if (!p.begin(&dev)) return false;
     for (int i = 0; i < m_paginas.size(); ++i) {
         if (i > 0) dev.newPage();
         pinta(p, i);
     }
+    return p.end();
 }
+
+namespace {
+
+/// Writes a file beside the target and renames it over the target at the end: a failure half
+/// way (disk full, the program killed) leaves the previous file, never a truncated one.
+ResultadoPdf guardaEntero(const QString &archivo, const std::function<ResultadoPdf(QSaveFile &)> &escribe,
+                          QString *error)
+{
+    QSaveFile f(archivo);
+    ResultadoPdf r = f.open(QIODevice::WriteOnly) ? escribe(f) : ResultadoPdf::Error;
+    if (r == ResultadoPdf::Hecho && f.commit()) return r;
+    if (r != ResultadoPdf::NoSoportado) {
+        r = ResultadoPdf::Error;
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(archivo, f.errorString());
+    }
+    f.cancelWriting();
+    return r;
+}
+
+} // namespace
 
 bool Documento::exportaPdf(const QString &archivo, QString *error) const
 {
-    // Written beside the target and renamed over it at the end: a failure half way (disk full,
-    // the program killed) leaves the previous file, never a truncated PDF.
-    {
-        QSaveFile f(archivo);
-        if (!f.open(QIODevice::WriteOnly)) {
-            if (error) *error = QStringLiteral("cannot write %1: %2").arg(archivo, f.errorString());
-            return false;
-        }
-        switch (escribePdfDirecto(*this, f)) {
-        case ResultadoPdf::Hecho:
-            if (f.commit()) return true;
-            [[fallthrough]];
-        case ResultadoPdf::Error:
-            if (error) *error = QStringLiteral("cannot write %1: %2").arg(archivo, f.errorString());
-            f.cancelWriting();
-            return false;
-        case ResultadoPdf::NoSoportado:
-            f.cancelWriting();
-            break;
-        }
-    }
+    const ResultadoPdf r = guardaEntero(
+        archivo, [this](QSaveFile &f) { return escribePdfDirecto(*this, f); }, error);
+    if (r != ResultadoPdf::NoSoportado) return r == ResultadoPdf::Hecho;
     // Rich text, or characters the report's fonts do not hold: Qt's writer, which shapes the
     // text and falls back to other fonts.
-    QSaveFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = QStringLiteral("cannot write %1: %2").arg(archivo, f.errorString());
-        return false;
-    }
-    {
-        QPdfWriter w(&f);
-        w.setResolution(600);
-        w.setCreator(QStringLiteral("Quelmar"));
-        w.setTitle(m_plantilla.titulo);
-        const QPageLayout layout(QPageSize(m_plantilla.papel, QPageSize::Millimeter),
-                                 m_plantilla.apaisado ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                 QMarginsF(0, 0, 0, 0));
-        w.setPageLayout(layout);
-        QPainter p;
-        if (!p.begin(&w)) {
-            if (error) *error = QStringLiteral("cannot write ") + archivo;
-            f.cancelWriting();
-            return false;
-        }
-        for (int i = 0; i < m_paginas.size(); ++i) {
-            if (i > 0) w.newPage();
-            pinta(p, i);
-        }
-        if (!p.end()) {
-            if (error) *error = QStringLiteral("cannot write ") + archivo;
-            f.cancelWriting();
-            return false;
-        }
-    }
-    if (!f.commit()) {
-        if (error) *error = QStringLiteral("cannot write %1: %2").arg(archivo, f.errorString());
-        return false;
-    }
-    return true;
+    return guardaEntero(
+               archivo,
+               [this](QSaveFile &f) {
+                   QPdfWriter w(&f);
+                   w.setResolution(600);
+                   w.setCreator(QStringLiteral("Quelmar"));
+                   w.setTitle(m_plantilla.titulo);
+                   w.setPageLayout(
+                       QPageLayout(QPageSize(m_plantilla.papel, QPageSize::Millimeter),
+                                   m_plantilla.apaisado ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                   QMarginsF(0, 0, 0, 0)));
+                   return imprime(w) ? ResultadoPdf::Hecho : ResultadoPdf::Error;
+               },
+               error) == ResultadoPdf::Hecho;
 }
 
 } // namespace informe

@@ -106,8 +106,9 @@ public:
     QStringList textos(int pagina) const;
     /// Writes every page to a PDF file (fonts embedded); false with a message on failure.
     bool exportaPdf(const QString &archivo, QString *error = nullptr) const;
-    /// Paints every page on a paged device (printer or PDF writer) already set up for it.
-    void imprime(QPagedPaintDevice &dev) const;
+    /// Paints every page on a paged device (printer or PDF writer) already set up for it; false
+    /// when the device could not be painted on.
+    bool imprime(QPagedPaintDevice &dev) const;
 
 private:
     friend class Motor;
